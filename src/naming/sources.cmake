@@ -1,0 +1,3 @@
+target_sources(marbeto_core PRIVATE
+    naming/TaggedName.h naming/TaggedName.cpp
+)

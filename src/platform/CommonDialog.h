@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+
+// Only an existing file may be picked.
+inline constexpr int cdlOFNFileMustExist = 0x1000;
+// The read-only check box is hidden.
+inline constexpr int cdlOFNHideReadOnly = 0x4;
+
+// What a window set on its open-file dialog before showing it.
+struct FileDialogRequest
+{
+    QString dialogTitle;
+    QString initDir;
+    QString filter;
+    int flags = 0;
+    int filterIndex = 0;
+};
+
+// Asks the user for one file. Tests replace `askOpenFile` with a scripted answer.
+class FileDialogService
+{
+public:
+    virtual ~FileDialogService() = default;
+    // The full path with native separators, or the empty text when the user cancels.
+    virtual QString askOpenFile(QWidget *parent, const FileDialogRequest &request);
+};
+
+// The open-file dialog a window holds: set the members, call ShowOpen, read FileName.
+class CommonDialog
+{
+public:
+    CommonDialog(FileDialogService &service, QWidget *owner) : m_service(service), m_owner(owner) { }
+
+    QString DialogTitle;
+    QString InitDir;
+    QString Filter;
+    int Flags = 0;
+    int FilterIndex = 0;
+    // After the dialog: the picked file's full path, or empty after a cancel.
+    QString FileName;
+    // True would make a cancel raise an error; this program never sets it.
+    bool CancelError = false;
+
+    // Modal; returns when the user has picked a file or cancelled. A cancel raises nothing.
+    void ShowOpen();
+    // Action 1 is the same as ShowOpen; other actions are not offered.
+    void setAction(int action);
+
+private:
+    FileDialogService &m_service;
+    QWidget *m_owner;
+};
+
+} // namespace platform

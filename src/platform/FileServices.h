@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+namespace platform {
+
+enum class OpenAccess { Read, ReadWrite };
+
+// Opens a regular file without blocking and without creating anything. Folders, pipes, sockets and
+// devices are refused at once (a pipe would otherwise hold the window until a writer comes).
+// Needs no global state, so any thread may call it.
+[[nodiscard]] std::unique_ptr<QFile> openRegularFile(const QString &path, OpenAccess access);
+
+// Length in bytes of the file at `path`; 53 when there is none.
+[[nodiscard]] qint64 FileLen(const QString &path);
+
+// Renames a file. Never replaces an existing file: a taken name fails with 58 and both files stay.
+void Name(const QString &oldPath, const QString &newPath);
+
+// Open files named by small numbers from 1 to 255, as the windows use them. One table for the
+// process, used on the user-interface thread only.
+class FileServices
+{
+public:
+    static constexpr int MaxFileNumber = 255;
+
+    // The table the program uses.
+    static FileServices &process();
+
+    FileServices() = default;
+    FileServices(const FileServices &) = delete;
+    FileServices &operator=(const FileServices &) = delete;
+
+    // The lowest number not in use; 67 when all are taken.
+    [[nodiscard]] int FreeFile() const;
+
+    // Binary open under `number`. Neither access takes the file for itself, so the same file may be
+    // open under several numbers at once.
+    void Open(int number, const QString &path, OpenAccess access);
+
+    // Closing a number that is not open does nothing.
+    void Close(int number);
+    void CloseAll();
+
+    [[nodiscard]] bool isOpen(int number) const;
+    [[nodiscard]] int openFileCount() const;
+    [[nodiscard]] QFile &device(int number);
+    [[nodiscard]] qint64 LOF(int number);
+
+    // What the last successful Open used, and how many opens succeeded: lets tests see which number a
+    // routine took, and that a failing routine opened nothing.
+    [[nodiscard]] int lastOpenedNumber() const { return m_lastOpened; }
+    [[nodiscard]] int opensSoFar() const { return m_opens; }
+
+private:
+    static void checkNumber(int number);
+
+    std::array<std::unique_ptr<QFile>, MaxFileNumber + 1> m_files;
+    int m_lastOpened = 0;
+    int m_opens = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QMessageBox;
+class QWidget;
+
+namespace platform {
+
+// Flag values a message box understands, and the buttons it answers with.
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbYesNo = 4,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton2 = 256,
+    vbMsgBoxRight = 524288,
+};
+enum MsgBoxResult : int { vbOK = 1, vbYes = 6, vbNo = 7 };
+
+// The modal box the windows report through. Tests replace `ask` and read what was shown.
+class MessageBoxService
+{
+public:
+    virtual ~MessageBoxService() = default;
+    // Shows `prompt` (line breaks as carriage return and line feed) and answers with the button pressed.
+    virtual int MsgBox(QWidget *parent, const QString &prompt, int flags, const QString &title);
+};
+
+// The Qt box for a text, flags and title, not yet shown: icon, buttons, default and escape buttons,
+// and alignment follow the flags.
+[[nodiscard]] std::unique_ptr<QMessageBox> buildMessageBox(QWidget *parent, const QString &prompt, int flags,
+                                                           const QString &title);
+
+} // namespace platform

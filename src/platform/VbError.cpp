@@ -1,0 +1,81 @@
+#include "platform/VbError.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+VbError::VbError(int number) : VbError(number, errorDescription(number)) { }
+
+VbError::VbError(int number, QString description)
+    : m_number(number), m_description(std::move(description)),
+      m_what(QByteArray::number(number) + ' ' + m_description.toUtf8())
+{
+}
+
+QString errorDescription(int number)
+{
+    switch (number) {
+    case InvalidCall:
+        return QStringLiteral("Llamada a procedimiento o argumento no válidos");
+    case Overflow:
+        return QStringLiteral("Desbordamiento");
+    case OutOfMemory:
+        return QStringLiteral("Memoria insuficiente");
+    case BadFileName:
+        return QStringLiteral("Nombre o número de archivo incorrecto");
+    case FileNotFound:
+        return QStringLiteral("No se encontró el archivo");
+    case FileAlreadyOpen:
+        return QStringLiteral("El archivo ya está abierto");
+    case FileExists:
+        return QStringLiteral("El archivo ya existe");
+    case TooManyFiles:
+        return QStringLiteral("Demasiados archivos");
+    case PermissionDenied:
+        return QStringLiteral("Permiso denegado");
+    case CannotCreateComponent:
+        return QStringLiteral("No se puede crear el componente de hash");
+    case PathAccess:
+    default:
+        return QStringLiteral("Error de acceso a la ruta o el archivo");
+    }
+}
+
+void raiseError(int number, const QString &reason)
+{
+    if (reason.isEmpty())
+        throw VbError(number);
+    throw VbError(number, errorDescription(number) + QStringLiteral(": ") + reason);
+}
+
+VbError errorFromErrno(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return VbError(FileNotFound);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return VbError(PermissionDenied);
+    case ENAMETOOLONG:
+        return VbError(BadFileName);
+    case EMFILE:
+    case ENFILE:
+        return VbError(TooManyFiles);
+    case EEXIST:
+    case ENOTEMPTY:
+        return VbError(FileExists);
+    case ENOMEM:
+        return VbError(OutOfMemory);
+    case EISDIR:
+        return VbError(PathAccess, errorDescription(PathAccess) + QStringLiteral(": es una carpeta, no un archivo"));
+    default:
+        return VbError(PathAccess,
+                       errorDescription(PathAccess) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)));
+    }
+}
+
+} // namespace platform

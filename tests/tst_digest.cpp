@@ -1,0 +1,209 @@
+#include "TestServices.h"
+
+#include "digest/HashArchivo.h"
+#include "digest/HashStream.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using platform::FileServices;
+
+static long peakResidentKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+using platform::VbError;
+
+class TestDigest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    TestServices m_test;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    int raisedNumber(const std::function<void()> &work)
+    {
+        try {
+            work();
+        } catch (const VbError &error) {
+            return error.number();
+        }
+        return 0;
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        QCOMPARE(FileServices::process().openFileCount(), 0);
+        FileServices::process().CloseAll();
+        m_test.hashingAvailable = true;
+    }
+
+    void digestMatchesReference_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        QByteArray everyByte;
+        for (int b = 0; b < 256; ++b)
+            everyByte.append(char(b));
+        QByteArray large(int(digest::ChunkSize) * 2 + 12345, '\0');
+        for (int i = 0; i < large.size(); ++i)
+            large[i] = char((i * 131) ^ (i >> 9));
+
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("D41D8CD98F00B204E9800998ECF8427E");
+        QTest::newRow("small text") << QByteArray("The quick brown fox jumps over the lazy dog")
+                                    << QStringLiteral("9E107D9D372BB6826BD81D3542A419D6");
+        QTest::newRow("every byte value") << everyByte << QStringLiteral("E2C865DB4162BED963BFAA9EF6AC18F0");
+        QTest::newRow("line breaks and NUL") << QByteArray("a\r\nb\0c", 6) << QString::fromLatin1(md5Upper(QByteArray("a\r\nb\0c", 6)));
+        QTest::newRow("larger than two chunks") << large << QString::fromLatin1(md5Upper(large));
+    }
+    void digestMatchesReference()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        QVERIFY(writeFile(path(QStringLiteral("f.bin")), content));
+        const QString first = mdl_general::Hash_Archivo(path(QStringLiteral("f.bin")), m_test.services);
+        QCOMPARE(first, expected);
+        QCOMPARE(mdl_general::Hash_Archivo(path(QStringLiteral("f.bin")), m_test.services), first);
+    }
+
+    void fileNumbersFollowTheRules()
+    {
+        auto &files = FileServices::process();
+        const QString file = path(QStringLiteral("numbers.txt"));
+        QVERIFY(writeFile(file, "numbers"));
+
+        // Two calls in a row take the same, lowest number and give it back.
+        (void)mdl_general::Hash_Archivo(file, m_test.services);
+        QCOMPARE(files.lastOpenedNumber(), 1);
+        (void)mdl_general::Hash_Archivo(file, m_test.services);
+        QCOMPARE(files.lastOpenedNumber(), 1);
+        QCOMPARE(files.openFileCount(), 0);
+
+        // With number 1 held on the same file, the digest reads it under 2 and 1 stays open.
+        files.Open(1, file, platform::OpenAccess::Read);
+        QCOMPARE(mdl_general::Hash_Archivo(file, m_test.services), QString::fromLatin1(md5Upper("numbers")));
+        QCOMPARE(files.lastOpenedNumber(), 2);
+        QVERIFY(files.isOpen(1));
+        QVERIFY(!files.isOpen(2));
+        files.Close(1);
+        files.Close(1); // closing a closed number does nothing
+    }
+
+    void obtengoHashArchivo()
+    {
+        const QString file = path(QStringLiteral("held.txt"));
+        QVERIFY(writeFile(file, "held"));
+        QString digestText = QStringLiteral("before");
+        digest::ObtengoHashArchivo(digestText, file, m_test.services);
+        QCOMPARE(digestText, QString::fromLatin1(md5Upper("held")));
+        QCOMPARE(FileServices::process().openFileCount(), 0);
+    }
+
+    void missingFileRaises53AndCreatesNothing()
+    {
+        const QString missing = path(QStringLiteral("no-such-file.pdf"));
+        QString digestText = QStringLiteral("unchanged");
+        QCOMPARE(raisedNumber([&] { digest::ObtengoHashArchivo(digestText, missing, m_test.services); }), 53);
+        QCOMPARE(raisedNumber([&] { (void)mdl_general::Hash_Archivo(missing, m_test.services); }), 53);
+        QCOMPARE(digestText, QStringLiteral("unchanged"));
+        QVERIFY(!QFile::exists(missing));
+        QCOMPARE(FileServices::process().openFileCount(), 0);
+    }
+
+    void unavailableComponentFailsBeforeAnyOpen()
+    {
+        const QString file = path(QStringLiteral("c.txt"));
+        QVERIFY(writeFile(file, "c"));
+        m_test.hashingAvailable = false;
+        const int opensBefore = FileServices::process().opensSoFar();
+        QCOMPARE(raisedNumber([&] { (void)mdl_general::Hash_Archivo(file, m_test.services); }), 429);
+        QCOMPARE(FileServices::process().opensSoFar(), opensBefore);
+
+        // Through the verification's routine the failure comes while number 1 is held.
+        QString digestText;
+        QCOMPARE(raisedNumber([&] { digest::ObtengoHashArchivo(digestText, file, m_test.services); }), 429);
+        QVERIFY(FileServices::process().isOpen(1));
+        FileServices::process().Close(1);
+    }
+
+    void nonRegularFilesAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("number");
+        QTest::newRow("folder") << m_dir.path() << 75;
+        QTest::newRow("named pipe") << path(QStringLiteral("pipe")) << 75;
+        QTest::newRow("socket") << path(QStringLiteral("sock")) << 75;
+        QTest::newRow("device") << QStringLiteral("/dev/null") << 75;
+        QTest::newRow("empty path") << QString() << 53;
+    }
+    void nonRegularFilesAreRefusedAtOnce()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, number);
+        if (target.endsWith(QStringLiteral("pipe")) && !QFile::exists(target))
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        int fd = -1;
+        if (target.endsWith(QStringLiteral("sock"))) {
+            fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(target);
+            QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
+            std::copy(name.begin(), name.end(), address.sun_path);
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+        }
+        QCOMPARE(raisedNumber([&] { (void)mdl_general::Hash_Archivo(target, m_test.services); }), number);
+        if (fd >= 0) {
+            ::close(fd);
+            QFile::remove(target);
+        }
+    }
+
+    void unreadableFileGivesAccessError()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        const QString file = path(QStringLiteral("locked.txt"));
+        QVERIFY(writeFile(file, "secret"));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        QCOMPARE(raisedNumber([&] { (void)mdl_general::Hash_Archivo(file, m_test.services); }), 70);
+        QCOMPARE(readFile(file), QByteArray()); // still unreadable, untouched
+    }
+
+    void readOnlyFileIsDigested()
+    {
+        const QString file = path(QStringLiteral("ro.txt"));
+        QVERIFY(writeFile(file, "read only"));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
+        QCOMPARE(mdl_general::Hash_Archivo(file, m_test.services), QString::fromLatin1(md5Upper("read only")));
+    }
+
+    void sparseFiveGibFileInBoundedMemory()
+    {
+        const QString file = path(QStringLiteral("sparse.bin"));
+        {
+            QFile sparse(file);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize(qint64(5) << 30));
+        }
+        QCOMPARE(platform::FileLen(file), qint64(5) << 30);
+        const long peakBefore = peakResidentKiB();
+        // MD5 of 5 GiB of zero bytes, as md5sum gives it.
+        QCOMPARE(mdl_general::Hash_Archivo(file, m_test.services), QStringLiteral("EC4BCC8776EA04479B786E063A9ACE45"));
+        QVERIFY2(peakResidentKiB() - peakBefore < 16 * 1024, "memory grew with the file");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDigest)
+#include "tst_digest.moc"
