@@ -1,0 +1,161 @@
+#include "screens/frmAgregoHash.h"
+
+#include "digest/HashArchivo.h"
+#include "naming/TaggedName.h"
+#include "platform/VbError.h"
+#include "screens/WaitCursor.h"
+#include "shell/Twips.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString Working = QStringLiteral("Generando Hash. Por favor espere...");
+
+} // namespace
+
+frmAgregoHash::frmAgregoHash(const platform::Services &services, frmPrincipal &menu)
+    : Screen(services, menu, QSize(7560, 2520), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      Frame1_0(new QGroupBox(this)),
+      Text1_0(new QLineEdit(Frame1_0)),
+      Command1_0(new QPushButton(Frame1_0)),
+      Command1_2(new QPushButton(Frame1_0)),
+      Label1_2(new QLabel(Frame1_0)),
+      cmdSalir(new QPushButton(QStringLiteral("Salir"), this)),
+      lblEspere(new QLabel(this)),
+      CommonDialog1(*services.fileDialogs, this)
+{
+    setObjectName(QStringLiteral("frmAgregoHash"));
+    setWindowIcon(QIcon(QStringLiteral(":/icon_generar.png")));
+
+    Frame1_0->setObjectName(QStringLiteral("Frame1(0)"));
+    Frame1_0->setGeometry(twips::rect(120, 240, 7335, 1455));
+    Text1_0->setObjectName(QStringLiteral("Text1(0)"));
+    Text1_0->setGeometry(twips::rect(240, 360, 5055, 375));
+    Command1_0->setObjectName(QStringLiteral("Command1(0)"));
+    Command1_0->setGeometry(twips::rect(5400, 360, 1695, 375));
+    Command1_2->setObjectName(QStringLiteral("Command1(2)"));
+    Command1_2->setGeometry(twips::rect(5400, 960, 1695, 375));
+    // Placed in the frame's free space beside "Generar Hash ": at the frame's lower edge it would be cut off.
+    Label1_2->setObjectName(QStringLiteral("Label1(2)"));
+    Label1_2->setGeometry(twips::rect(240, 1020, 3975, 255));
+    cmdSalir->setObjectName(QStringLiteral("cmdSalir"));
+    cmdSalir->setGeometry(twips::rect(5520, 1920, 1695, 375));
+    lblEspere->setObjectName(QStringLiteral("lblEspere"));
+    lblEspere->setGeometry(twips::rect(120, 1920, 5295, 375));
+    lblEspere->setFont(msSansSerif(true));
+
+    setTabOrder(Text1_0, Command1_0);
+    setTabOrder(Command1_0, Command1_2);
+    setTabOrder(Command1_2, cmdSalir);
+
+    // Load.
+    lblEspere->clear();
+    setWindowTitle(QStringLiteral("Generador de Hash"));
+    Command1_0->setText(QStringLiteral("Seleccione el archivo"));
+    Command1_2->setText(QStringLiteral("Generar Hash "));
+    Text1_0->setReadOnly(true);
+    Frame1_0->setTitle(QStringLiteral(
+            "Seleccione el archivo al que se le generará el Hash y la ruta donde se guardarán:"));
+
+    connect(Command1_0, &QPushButton::clicked, this, [this] { Command1_Click(0); });
+    connect(Command1_2, &QPushButton::clicked, this, [this] { Command1_Click(2); });
+    connect(cmdSalir, &QPushButton::clicked, this, [this] {
+        if (!m_working)
+            VuelvoMenu();
+    });
+}
+
+void frmAgregoHash::Command1_Click(int Index)
+{
+    // The one pass of pending events while tagging could deliver a second click: it must not start
+    // a second tagging.
+    if (m_working)
+        return;
+    m_working = true;
+    try {
+        if (Index == 0)
+            pickFile();
+        else if (Index == 2)
+            startTagging();
+    } catch (const platform::VbError &error) {
+        reportFailure(error);
+    } catch (const std::bad_alloc &) {
+        reportFailure(platform::VbError(platform::OutOfMemory));
+    }
+    m_working = false;
+}
+
+void frmAgregoHash::pickFile()
+{
+    CommonDialog1.DialogTitle = QStringLiteral("Seleccione el archivo al que le desea generar el HASH");
+    CommonDialog1.InitDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    CommonDialog1.Filter = QStringLiteral("Todos los tipos de arhivos");
+    CommonDialog1.ShowOpen();
+    if (CommonDialog1.FileName.isEmpty())
+        return;
+    Text1_0->setText(CommonDialog1.FileName);
+    m_tamanio = platform::FileLen(CommonDialog1.FileName);
+    QPalette blue = Label1_2->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    Label1_2->setPalette(blue);
+    Label1_2->setText(QStringLiteral("Tamaño del archivo es de: %1 Bytes").arg(m_tamanio));
+}
+
+void frmAgregoHash::startTagging()
+{
+    if (Text1_0->text().isEmpty()) {
+        m_services.messages->MsgBox(this, QStringLiteral("Debe Seleccionar un archivo para la Generación del HASH"),
+                                    platform::vbInformation, QStringLiteral("Faltan Datos"));
+        return;
+    }
+    lblEspere->setText(Working);
+    QCoreApplication::processEvents();
+    GeneroHash();
+}
+
+void frmAgregoHash::GeneroHash()
+{
+    const QString fileName = naming::fileNameOf(Text1_0->text());
+    const QString stem = naming::stemOf(fileName);
+    const QString extension = naming::extensionOf(fileName);
+
+    auto &files = *m_services.files;
+    files.Open(1, Text1_0->text(), platform::OpenAccess::Read);
+    QString digestText;
+    {
+        const WaitCursor busy;
+        digestText = mdl_general::Hash_Archivo(Text1_0->text(), m_services);
+    }
+    files.Close(1);
+
+    const QString path = Text1_0->text();
+    const QString folder = path.left(path.size() - (stem + extension).size());
+    const QString newName = naming::taggedNameAtGeneration(stem, digestText, extension);
+    platform::Name(path, folder + newName);
+
+    Text1_0->clear();
+    Label1_2->clear();
+    m_services.messages->MsgBox(this, QStringLiteral("Hash generado exitosamente\r\nNombre del archivo generado:") + newName,
+                                platform::vbInformation, QStringLiteral("Generación de Hash Correcta"));
+    lblEspere->setText(QStringLiteral("Generación de Hash finalizada"));
+}
+
+void frmAgregoHash::reportFailure(const platform::VbError &error)
+{
+    QString text;
+    if (error.number() == platform::FileNotFound)
+        text = fileNotFoundText();
+    else if (error.number() == platform::InvalidCall)
+        text = QStringLiteral("El archivo seleccionado no tiene ninguna extención válida");
+    else
+        text = error.description();
+    m_services.messages->MsgBox(this, text, platform::vbExclamation, QStringLiteral("ERROR"));
+    m_services.files->Close(1);
+    lblEspere->setText(QStringLiteral("Error en la Generación del HASH"));
+}

@@ -1,0 +1,168 @@
+#include "screens/frmCorroboroHash.h"
+
+#include "digest/HashArchivo.h"
+#include "naming/TaggedName.h"
+#include "platform/VbError.h"
+#include "screens/WaitCursor.h"
+#include "shell/Twips.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+frmCorroboroHash::frmCorroboroHash(const platform::Services &services, frmPrincipal &menu)
+    : Screen(services, menu, QSize(10245, 3285), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      Frame1_0(new QGroupBox(this)),
+      Command1_0(new QPushButton(Frame1_0)),
+      Text1_0(new QLineEdit(Frame1_0)),
+      Command1_1(new QPushButton(Frame1_0)),
+      Text1_1(new QLineEdit(Frame1_0)),
+      cmdSalir(new QPushButton(QStringLiteral("Salir"), this)),
+      Label1_2(new QLabel(Frame1_0)),
+      lbFinal(new QLabel(QStringLiteral("Archivo Final:"), Frame1_0)),
+      lblCorroboroHash(new QLabel(this)),
+      CommonDialog1(*services.fileDialogs, this)
+{
+    setObjectName(QStringLiteral("frmCorroboroHash"));
+    // This screen has no icon of its own; an empty picture keeps the program's from standing in.
+    QPixmap noIcon(32, 32);
+    noIcon.fill(Qt::transparent);
+    setWindowIcon(QIcon(noIcon));
+
+    Frame1_0->setObjectName(QStringLiteral("Frame1(0)"));
+    Frame1_0->setGeometry(twips::rect(120, 120, 9975, 2535));
+    Command1_0->setObjectName(QStringLiteral("Command1(0)"));
+    Command1_0->setGeometry(twips::rect(3960, 240, 1695, 375));
+    Text1_0->setObjectName(QStringLiteral("Text1(0)"));
+    Text1_0->setGeometry(twips::rect(120, 720, 9735, 375));
+    Command1_1->setObjectName(QStringLiteral("Command1(1)"));
+    Command1_1->setGeometry(twips::rect(3960, 1320, 1695, 375));
+    Text1_1->setObjectName(QStringLiteral("Text1(1)"));
+    Text1_1->setGeometry(twips::rect(120, 2040, 9735, 375));
+    cmdSalir->setObjectName(QStringLiteral("cmdSalir"));
+    cmdSalir->setGeometry(twips::rect(8400, 2760, 1695, 375));
+    Label1_2->setObjectName(QStringLiteral("Label1(2)"));
+    Label1_2->setGeometry(twips::rect(240, 1440, 3975, 255));
+    lbFinal->setObjectName(QStringLiteral("lbFinal"));
+    lbFinal->setGeometry(twips::rect(140, 1800, 3615, 255));
+    lbFinal->setBuddy(Text1_1);
+    lblCorroboroHash->setObjectName(QStringLiteral("lblCorroboroHash"));
+    lblCorroboroHash->setGeometry(twips::rect(120, 2760, 5535, 255));
+
+    setTabOrder(Command1_0, Text1_0);
+    setTabOrder(Text1_0, Command1_1);
+    setTabOrder(Command1_1, Text1_1);
+    setTabOrder(Text1_1, cmdSalir);
+
+    // Load.
+    setWindowTitle(QStringLiteral("Corroboración de Hash"));
+    Command1_0->setText(QStringLiteral("Seleccione el archivo"));
+    Command1_1->setText(QStringLiteral("Corroborar Hash "));
+    Text1_0->setReadOnly(true);
+    Text1_1->setReadOnly(true);
+    Frame1_0->setTitle(QStringLiteral("Seleccione el archivo que quiere corroborar su Hash:"));
+
+    connect(Command1_0, &QPushButton::clicked, this, [this] { Command1_Click(0); });
+    connect(Command1_1, &QPushButton::clicked, this, [this] { Command1_Click(1); });
+    connect(cmdSalir, &QPushButton::clicked, this, [this] {
+        if (!m_working)
+            VuelvoMenu();
+    });
+}
+
+void frmCorroboroHash::Command1_Click(int Index)
+{
+    // The one pass of pending events during a verification could deliver a second click.
+    if (m_working)
+        return;
+    m_working = true;
+    try {
+        if (Index == 0)
+            pickFile();
+        else if (Index == 1)
+            verify();
+    } catch (const platform::VbError &error) {
+        reportFailure(error);
+    } catch (const std::bad_alloc &) {
+        reportFailure(platform::VbError(platform::OutOfMemory));
+    }
+    m_working = false;
+}
+
+void frmCorroboroHash::pickFile()
+{
+    CommonDialog1.DialogTitle = QStringLiteral("Seleccione el archivo al que le desea corroborar el HASH");
+    CommonDialog1.InitDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    CommonDialog1.Filter = QStringLiteral("Todos los tipos de arhivos");
+    CommonDialog1.ShowOpen();
+    if (CommonDialog1.FileName.isEmpty())
+        return;
+    Text1_0->setText(CommonDialog1.FileName);
+    m_tamanio = platform::FileLen(CommonDialog1.FileName);
+}
+
+void frmCorroboroHash::verify()
+{
+    lblCorroboroHash->setText(QStringLiteral("Corroborando Hash... Por Favor Espere..."));
+    QCoreApplication::processEvents();
+    CorroboroHash();
+    lblCorroboroHash->clear();
+}
+
+void frmCorroboroHash::CorroboroHash()
+{
+    const QString path = Text1_0->text();
+    const QString nomArc = naming::fileNameOf(path);
+
+    QString strHash, nombreArc, ExtenArc, menError;
+    naming::ObtengoHashString(nomArc, strHash, nombreArc, ExtenArc, menError);
+    if (!menError.isEmpty()) {
+        m_services.messages->MsgBox(this, menError, platform::vbCritical, QStringLiteral("ERROR"));
+        return;
+    }
+
+    QString HashdeArchivo;
+    {
+        const WaitCursor busy;
+        digest::ObtengoHashArchivo(HashdeArchivo, path, m_services);
+    }
+
+    if (strHash == HashdeArchivo) {
+        m_services.messages->MsgBox(this, QStringLiteral("El HASH del archivo es correcto"), platform::vbMsgBoxRight,
+                                    QStringLiteral("Corroboración de HASH"));
+        return;
+    }
+
+    const QString question = QStringLiteral("El HASH obtenido del archivo solicitado no es valido") + CrLf
+            + QStringLiteral("(HASH del archivo: ") + HashdeArchivo + CrLf
+            + QStringLiteral("HASH obtenido tras la verificación: ") + strHash + QStringLiteral(")") + CrLf + CrLf
+            + QStringLiteral("Desea cambiarlo?");
+    const int answer = m_services.messages->MsgBox(
+            this, question, platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2,
+            QStringLiteral("Atención"));
+    if (answer == platform::vbYes) {
+        Text1_1->setText(naming::CambioHashArchivo(path, nomArc, HashdeArchivo, nombreArc, ExtenArc));
+        m_services.messages->MsgBox(this, QStringLiteral("El archivo se modificó satisfactoriamente"),
+                                    platform::vbOKOnly, QStringLiteral("Corroboración de HASH"));
+    } else {
+        m_services.messages->MsgBox(this, QStringLiteral("El archivo mantendrá el código Hash inválido"),
+                                    platform::vbExclamation, QStringLiteral("HASH inválido"));
+    }
+}
+
+void frmCorroboroHash::reportFailure(const platform::VbError &error)
+{
+    const QString text = error.number() == platform::FileNotFound ? fileNotFoundText() : error.description();
+    m_services.messages->MsgBox(this, text, platform::vbExclamation, QStringLiteral("ERROR"));
+    m_services.files->Close(1);
+    lblCorroboroHash->clear();
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class QTranslator;
+
+// Loads Qt's Spanish texts for standard buttons and dialogs ("Sí", "Abrir", "Cancelar"); answers
+// whether they were found.
+bool loadSpanishTranslations(QTranslator &translator);

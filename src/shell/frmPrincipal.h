@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Services.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The main menu: the start-up window, from which the three screens open. It is hidden while a screen
+// is on view and lives until the program ends; closing it ends the program.
+class frmPrincipal : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit frmPrincipal(const platform::Services &services);
+    ~frmPrincipal() override;
+
+    // The screen that exists now, if any.
+    [[nodiscard]] QWidget *currentScreen() const { return m_screen.data(); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QPushButton *makeButton(const char *name, const QString &face, const QString &function, int top);
+    template <class ScreenType> void openScreen();
+
+    const platform::Services &m_services;
+    QLabel *const Image1;
+    QPushButton *const cmdMarbeto;
+    QPushButton *const CorrHas;
+    QPushButton *const ConHasg;
+    QPointer<QWidget> m_screen;
+};
