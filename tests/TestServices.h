@@ -82,3 +82,37 @@ inline QByteArray readFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Lets a test reach a window and its controls by the names they carry.
+#include <QApplication>
+#include <QWidget>
+
+inline QWidget *topLevel(const QString &name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && !widget->testAttribute(Qt::WA_WState_Hidden))
+            return widget;
+    }
+    return nullptr;
+}
+
+inline QList<QWidget *> visibleTopLevels()
+{
+    QList<QWidget *> result;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            result.append(widget);
+    }
+    return result;
+}
+
+template <class T> T *control(QWidget *window, const QString &name)
+{
+    return window ? window->findChild<T *>(name) : nullptr;
+}
+
+// Runs the deferred deletions that unloading a screen leaves.
+inline void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

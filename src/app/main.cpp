@@ -20,11 +20,7 @@ int main(int argc, char *argv[])
     }
 #endif
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Marbeto"));
-    QApplication::setApplicationVersion(QStringLiteral(MARBETO_VERSION));
-    // The menu's close ends the program; a screen hiding the menu must not.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/gear.png")));
+    configureApplication();
 
     QTranslator spanish;
     loadSpanishTranslations(spanish);

@@ -19,6 +19,9 @@ void Centrar_Form(QWidget &form, qint16 horizontal, qint16 vertical)
     if (!display)
         return;
     const QRect whole = display->geometry();
+    // The outer frame is known only once the window system has a window for it.
+    if (form.isWindow() && !form.testAttribute(Qt::WA_WState_Created))
+        (void)form.winId();
     const QRect frame = form.frameGeometry();
     const float left = centredEdge(float(whole.width() * twips::PerPixel), float(frame.width() * twips::PerPixel),
                                    horizontal);

@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -8,6 +9,14 @@ bool loadSpanishTranslations(QTranslator &translator)
 {
     if (!translator.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
-    QCoreApplication::installTranslator(&translator);
+    QApplication::installTranslator(&translator);
     return true;
+}
+
+void configureApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Marbeto"));
+    QApplication::setApplicationVersion(QStringLiteral(MARBETO_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/gear.png")));
 }

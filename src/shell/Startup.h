@@ -5,3 +5,6 @@ class QTranslator;
 // Loads Qt's Spanish texts for standard buttons and dialogs ("Sí", "Abrir", "Cancelar"); answers
 // whether they were found.
 bool loadSpanishTranslations(QTranslator &translator);
+
+// The program ends when the menu closes, not when the last visible window goes: a screen hides the menu.
+void configureApplication();

@@ -1,0 +1,156 @@
+#include "TestServices.h"
+
+#include "shell/CentrarForm.h"
+#include "shell/Startup.h"
+#include "shell/frmPrincipal.h"
+
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestServices m_test;
+
+    static QPoint displayCentre() { return QGuiApplication::primaryScreen()->geometry().center(); }
+    static void verifyCentred(QWidget *window)
+    {
+        const QPoint offset = window->frameGeometry().center() - displayCentre();
+        QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
+                 qPrintable(window->objectName() + QStringLiteral(" off by %1,%2").arg(offset.x()).arg(offset.y())));
+    }
+    static void clickButton(QWidget *window, const QString &name)
+    {
+        auto *button = control<QPushButton>(window, name);
+        QVERIFY2(button, qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { configureApplication(); }
+
+    void cleanup()
+    {
+        flushDeletes();
+        QVERIFY(visibleTopLevels().isEmpty());
+    }
+
+    void startUpShowsTheMenuAloneCentred()
+    {
+        frmPrincipal menu(m_test.services);
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowActive(&menu));
+        QCOMPARE(visibleTopLevels(), QList<QWidget *> { &menu });
+        QCOMPARE(menu.windowTitle(), QStringLiteral("Marbeto V1.2"));
+        QCOMPARE(menu.size(), QSize(419, 205));
+        QCOMPARE(menu.minimumSize(), menu.maximumSize());
+        QVERIFY(!(menu.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        verifyCentred(&menu);
+
+        QStringList order;
+        for (int i = 0; i < 3; ++i) {
+            order << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(order, (QStringList { "cmdMarbeto", "CorrHas", "ConHasg" }));
+        const auto *generate = control<QPushButton>(&menu, QStringLiteral("cmdMarbeto"));
+        QVERIFY(generate->text().isEmpty());
+        QCOMPARE(generate->accessibleName(), QStringLiteral("Generar Hash"));
+        QCOMPARE(generate->geometry(), QRect(224, 44, 178, 33));
+    }
+
+    void eachButtonOpensItsScreen_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QSize>("clientArea");
+        QTest::newRow("generation") << "cmdMarbeto" << "frmAgregoHash" << "Generador de Hash" << QSize(504, 168);
+        QTest::newRow("verification") << "CorrHas" << "frmCorroboroHash" << "Corroboración de Hash"
+                                      << QSize(683, 219);
+        QTest::newRow("query") << "ConHasg" << "frmConsulta" << "Consulta de Hash" << QSize(385, 169);
+    }
+    void eachButtonOpensItsScreen()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, screen);
+        QFETCH(QString, title);
+        QFETCH(QSize, clientArea);
+        frmPrincipal menu(m_test.services);
+        menu.show();
+        menu.move(menu.pos() + QPoint(37, -21)); // the user moved the menu
+        const QPoint menuPlace = menu.pos();
+
+        for (int visit = 0; visit < 2; ++visit) {
+            clickButton(&menu, button);
+            QWidget *opened = topLevel(screen);
+            QVERIFY(opened);
+            QCOMPARE(visibleTopLevels(), QList<QWidget *> { opened });
+            QCOMPARE(opened->windowTitle(), title);
+            QCOMPARE(opened->size(), clientArea);
+            QVERIFY(!(opened->windowFlags() & Qt::WindowCloseButtonHint));
+            verifyCentred(opened);
+            QCOMPARE(control<QPushButton>(opened, QStringLiteral("cmdSalir"))->text(), QStringLiteral("Salir"));
+
+            // The hidden menu cannot open a second screen.
+            clickButton(&menu, QStringLiteral("ConHasg"));
+            QCOMPARE(menu.currentScreen(), opened);
+
+            opened->move(opened->pos() + QPoint(50, 50)); // moved, but comes back centred next visit
+            clickButton(opened, QStringLiteral("cmdSalir"));
+            flushDeletes();
+            QVERIFY(!menu.currentScreen());
+            QCOMPARE(visibleTopLevels(), QList<QWidget *> { &menu });
+            QCOMPARE(menu.pos(), menuPlace);
+        }
+    }
+
+    void screenClosedByTheWindowSystemReturnsToMenu()
+    {
+        frmPrincipal menu(m_test.services);
+        menu.show();
+        clickButton(&menu, QStringLiteral("CorrHas"));
+        QVERIFY(menu.currentScreen());
+        menu.currentScreen()->close();
+        flushDeletes();
+        QVERIFY(!menu.currentScreen());
+        QCOMPARE(visibleTopLevels(), QList<QWidget *> { &menu });
+    }
+
+    void closingTheMenuEndsTheProgram()
+    {
+        frmPrincipal menu(m_test.services);
+        menu.show();
+        bool ended = false;
+        QTimer::singleShot(0, &menu, &QWidget::close);
+        QTimer::singleShot(0, [&] { ended = true; });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(ended);
+        QVERIFY(visibleTopLevels().isEmpty());
+    }
+
+    void centrarFormAllowsNegativeAndFractionalPlaces()
+    {
+        QCOMPARE(mdl_general::centredEdge(101.0f, 100.0f, 2), 0.5f);
+        QCOMPARE(mdl_general::centredEdge(15000.0f, 18000.0f, 2), -1500.0f);
+
+        const QRect display = QGuiApplication::primaryScreen()->geometry();
+        QWidget large;
+        large.resize(display.width() + 200, display.height() + 100);
+        mdl_general::Centrar_Form(large, 2, 2);
+        QVERIFY(large.frameGeometry().left() < display.left());
+        QVERIFY(large.frameGeometry().top() < display.top());
+        QCOMPARE(large.frameGeometry().center(), display.center());
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
