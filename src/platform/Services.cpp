@@ -1,13 +1,16 @@
 #include "platform/Services.h"
 
+#include "platform/FolderBrowser.h"
+
 namespace platform {
 
 Services &Services::real()
 {
     static MessageBoxService messages;
     static FileDialogService fileDialogs;
+    static FolderBrowserService folders;
     static Services services { &FileServices::process(), realHashedDataFactory(), &messages, &fileDialogs,
-                               nullptr };
+        &folders };
     return services;
 }
 
