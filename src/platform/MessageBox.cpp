@@ -42,8 +42,10 @@ std::unique_ptr<QMessageBox> buildMessageBox(QWidget *parent, const QString &pro
         box->setEscapeButton(QMessageBox::Ok);
     }
 
-    if (flags & vbMsgBoxRight) {
-        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        // Lines break where the text breaks them, not inside a long file name.
+        label->setWordWrap(false);
+        if (flags & vbMsgBoxRight)
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     return box;
