@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace cli {
+
+enum class Command { Consultar, Generar, Corroborar };
+
+// What one command line asks for.
+struct Options
+{
+    Command command = Command::Consultar;
+    bool recursive = false;
+    bool retag = false; // --cambiar
+    int jobs = 0; // 0: one per processor
+    QStringList files;
+};
+
+// The outcome of reading the command line: a run, a text to print and leave, or a usage error.
+struct ParsedCommandLine
+{
+    enum class Kind { Run, Help, Version, UsageError };
+    Kind kind = Kind::UsageError;
+    Options options;
+    QString error; // for UsageError, in Spanish
+};
+
+// `arguments` excludes the program's name. Options may come before or after the command; "--" ends
+// them, so that a file whose name starts with "-" can be given.
+[[nodiscard]] ParsedCommandLine parseCommandLine(const QStringList &arguments);
+
+[[nodiscard]] QString helpText();
+[[nodiscard]] QString usageLine();
+
+// Upper bound for -j: more threads than this only add contention on a disk.
+inline constexpr int MaxJobs = 256;
+
+// -j 0 or none: one per processor, at least one.
+[[nodiscard]] int effectiveJobs(int requested);
+
+} // namespace cli

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "cli/Options.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace cli {
+
+struct RunStreams
+{
+    std::FILE *out = stdout;
+    std::FILE *err = stderr;
+    bool progress = false; // standard error is a terminal
+    std::chrono::milliseconds progressDelay { 1000 };
+};
+
+// Works on every file the options name and returns the exit status: the worst of the files'.
+[[nodiscard]] int run(const Options &options, const RunStreams &streams);
+
+// The whole program behind main(): reads the command line, runs, and returns the exit status.
+[[nodiscard]] int runCommandLine(const QStringList &arguments, const RunStreams &streams);
+
+} // namespace cli

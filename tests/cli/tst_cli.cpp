@@ -1,0 +1,539 @@
+// Runs the built marbeto-cli on temporary folders and checks what it prints, its exit status and what
+// it leaves on disk. Digests are checked against md5sum's.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct CliRun
+{
+    bool finished = false;
+    int status = -1;
+    QStringList out;
+    QStringList err;
+    QByteArray rawErr;
+};
+
+QStringList lines(const QByteArray &bytes)
+{
+    QStringList result = QString::fromUtf8(bytes).split(u'\n');
+    if (!result.isEmpty() && result.last().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+CliRun runCli(const QString &folder, const QStringList &arguments, const QStringList &extraEnvironment = {},
+    int timeoutMs = 120000)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &setting : extraEnvironment)
+        environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(MARBETO_CLI_PROGRAM), arguments);
+    CliRun run;
+    run.finished = process.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = lines(process.readAllStandardOutput());
+    run.rawErr = process.readAllStandardError();
+    run.err = lines(run.rawErr);
+    return run;
+}
+
+// md5sum's digest of each file, upper-cased, in md5sum's own "DIGEST  name" lines.
+QStringList md5sumLines(const QString &folder, const QStringList &files)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("md5sum"), QStringList { QStringLiteral("--") } + files);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    QStringList result;
+    for (const QString &line : lines(process.readAllStandardOutput()))
+        result.append(line.left(32).toUpper() + line.mid(32));
+    return result;
+}
+
+QString md5sumOf(const QString &folder, const QString &file)
+{
+    const QStringList result = md5sumLines(folder, { file });
+    return result.size() == 1 ? result.first().left(32) : QString();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no se pudo leer>");
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+const QString NotTaggedText = QStringLiteral(
+    "El Archivo seleccionado no corresponde con el formato de un archivo con HASH de Intercambio");
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString folder() const { return m_dir->path(); }
+    QString at(const QString &name) const { return m_dir->filePath(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void consultarPrintsDigestsInTheOrderGiven()
+    {
+        QVERIFY(writeFile(at(QStringLiteral("vacío.txt")), {}));
+        QVERIFY(writeFile(at(QStringLiteral("con espacios.txt")), "hola\n"));
+        QVERIFY(writeFile(at(QStringLiteral("sin_extension")), "sin punto"));
+        // Larger than three reads, not a whole number of them.
+        QVERIFY(writeFile(at(QStringLiteral("grande.bin")), randomBytes((3 << 20) + 12344)));
+        QVERIFY(writeFile(at(QStringLiteral("-guion.txt")), "guion"));
+        const QStringList files { QStringLiteral("grande.bin"), QStringLiteral("vacío.txt"),
+            QStringLiteral("con espacios.txt"), QStringLiteral("sin_extension"), QStringLiteral("grande.bin"),
+            QStringLiteral("-guion.txt") };
+
+        const CliRun run
+            = runCli(folder(), QStringList { QStringLiteral("consultar"), QStringLiteral("--") } + files);
+        QVERIFY(run.finished);
+        QCOMPARE(run.err, QStringList());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, md5sumLines(folder(), files));
+        // Reading changes nothing on disk.
+        QCOMPARE(namesIn(folder()).size(), 5);
+    }
+
+    void outputIsTheSameWhateverTheJobs()
+    {
+        // The first file is the largest, so with several threads the later ones finish first.
+        QStringList files;
+        QVERIFY(writeFile(at(QStringLiteral("00-grande.bin")), randomBytes(24 << 20)));
+        files << QStringLiteral("00-grande.bin");
+        for (int i = 1; i <= 24; ++i) {
+            const QString name = QStringLiteral("%1.dat").arg(i, 2, 10, QChar(u'0'));
+            QVERIFY(writeFile(at(name), randomBytes(i * 1000)));
+            files << name;
+            if (i == 5)
+                files << QStringLiteral("falta.dat");
+            if (i == 17)
+                files << QStringLiteral(".");
+        }
+
+        const CliRun one = runCli(folder(),
+            QStringList { QStringLiteral("consultar"), QStringLiteral("-j"), QStringLiteral("1") } + files);
+        QVERIFY(one.finished);
+        QCOMPARE(one.status, 2);
+        QCOMPARE(one.err.size(), 2);
+        QVERIFY(one.err.at(0).startsWith(QStringLiteral("marbeto-cli: falta.dat: ")));
+        QVERIFY(one.err.at(1).startsWith(QStringLiteral("marbeto-cli: .: ")));
+        QStringList present = files;
+        present.removeAll(QStringLiteral("falta.dat"));
+        present.removeAll(QStringLiteral("."));
+        QCOMPARE(one.out, md5sumLines(folder(), present));
+
+        for (const QStringList &jobs : { QStringList { QStringLiteral("-j"), QStringLiteral("4") },
+                 QStringList { QStringLiteral("-j4") }, QStringList {} }) {
+            const CliRun many = runCli(folder(), QStringList { QStringLiteral("consultar") } + jobs + files);
+            QVERIFY(many.finished);
+            QCOMPARE(many.status, one.status);
+            QCOMPARE(many.out, one.out);
+            QCOMPARE(many.err, one.err);
+        }
+    }
+
+    void generarTagsAsTheWindowDoes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("before"); // the tagged name is before + digest + after
+        QTest::addColumn<QString>("after");
+        QTest::newRow("plain") << QStringLiteral("informe.pdf") << QStringLiteral("informe_")
+                               << QStringLiteral(".pdf");
+        QTest::newRow("stem ends with _")
+            << QStringLiteral("copia_.txt") << QStringLiteral("copia_") << QStringLiteral(".txt");
+        QTest::newRow("several dots")
+            << QStringLiteral("datos.tar.gz") << QStringLiteral("datos_") << QStringLiteral(".tar.gz");
+        QTest::newRow("leading dot") << QStringLiteral(".perfil") << QStringLiteral("_")
+                                     << QStringLiteral(".perfil");
+        QTest::newRow("accents and spaces")
+            << QStringLiteral("año 2026.v2.txt") << QStringLiteral("año 2026_") << QStringLiteral(".v2.txt");
+        QTest::newRow("in a subfolder")
+            << QStringLiteral("sub/nota.md") << QStringLiteral("sub/nota_") << QStringLiteral(".md");
+        QTest::newRow("already tagged is tagged again")
+            << QStringLiteral("x_0123456789ABCDEF0123456789ABCDEF.txt")
+            << QStringLiteral("x_0123456789ABCDEF0123456789ABCDEF_") << QStringLiteral(".txt");
+    }
+    void generarTagsAsTheWindowDoes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QVERIFY(QDir(folder()).mkpath(QStringLiteral("sub")));
+        const QByteArray content = randomBytes(5000) + name.toUtf8();
+        QVERIFY(writeFile(at(name), content));
+        const QString digest = md5sumOf(folder(), name);
+        QCOMPARE(digest.size(), 32);
+        const QString tagged = before + digest + after;
+
+        const CliRun run = runCli(folder(), { QStringLiteral("generar"), name });
+        QVERIFY(run.finished);
+        QCOMPARE(run.err, QStringList());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringList { name + QStringLiteral(" -> ") + tagged });
+        QVERIFY(!QFile::exists(at(name)));
+        QCOMPARE(readFile(at(tagged)), content);
+    }
+
+    void generarRefusesBadFilesAndGoesOn()
+    {
+        QVERIFY(writeFile(at(QStringLiteral("primero.txt")), "primero"));
+        QVERIFY(writeFile(at(QStringLiteral("sin_punto")), "sin punto"));
+        QVERIFY(writeFile(at(QStringLiteral("tomado.txt")), "el que se quiere marcar"));
+        const QString takenName = QStringLiteral("tomado_") + md5sumOf(folder(), QStringLiteral("tomado.txt"))
+            + QStringLiteral(".txt");
+        QVERIFY(writeFile(at(takenName), "otro archivo que ya tiene ese nombre"));
+        const QString longName
+            = QString(220, u'l') + QStringLiteral(".txt"); // fits; with a digest it does not
+        QVERIFY(writeFile(at(longName), "largo"));
+        QVERIFY(makeFifo(at(QStringLiteral("tubo.fifo"))));
+        QVERIFY(QDir(folder()).mkdir(QStringLiteral("carpeta.d")));
+        QVERIFY(writeFile(at(QStringLiteral("último.txt")), "último"));
+        const QString firstDigest = md5sumOf(folder(), QStringLiteral("primero.txt"));
+        const QString lastDigest = md5sumOf(folder(), QStringLiteral("último.txt"));
+
+        const QStringList files { QStringLiteral("primero.txt"), QStringLiteral("sin_punto"),
+            QStringLiteral("falta.txt"), QStringLiteral("tomado.txt"), longName, QStringLiteral("tubo.fifo"),
+            QStringLiteral("carpeta.d"), QStringLiteral("último.txt") };
+        QElapsedTimer timer;
+        timer.start();
+        const CliRun run = runCli(folder(), QStringList { QStringLiteral("generar") } + files, {}, 20000);
+        QVERIFY2(run.finished, "a pipe or a device held the program");
+        QVERIFY(timer.elapsed() < 10000);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out,
+            (QStringList { QStringLiteral("primero.txt -> primero_%1.txt").arg(firstDigest),
+                QStringLiteral("último.txt -> último_%1.txt").arg(lastDigest) }));
+        const QString p = QStringLiteral("marbeto-cli: ");
+        QCOMPARE(run.err.size(), 6);
+        QCOMPARE(run.err.at(0),
+            p + QStringLiteral("sin_punto: El archivo seleccionado no tiene ninguna extención válida"));
+        QCOMPARE(run.err.at(1),
+            p
+                + QStringLiteral(
+                    "falta.txt: El archivo no se encuentra en el path seleccionado, corrobore la "
+                    "ubicación del archivo al que quiere generarle HASH"));
+        QVERIFY(run.err.at(2).startsWith(
+            p + QStringLiteral("tomado.txt: no se renombró: ya existe «") + takenName + u'»'));
+        QVERIFY(run.err.at(3).startsWith(p + longName
+            + QStringLiteral(": no se renombró: el nombre nuevo es "
+                             "demasiado largo")));
+        QVERIFY(run.err.at(4).startsWith(p + QStringLiteral("tubo.fifo: ")));
+        QVERIFY(run.err.at(4).contains(QStringLiteral("no es un archivo común")));
+        QCOMPARE(run.err.at(5), p + QStringLiteral("carpeta.d: es una carpeta; use -r para recorrerla"));
+
+        // Nothing lost, nothing overwritten: every refused file is where it was, as it was.
+        QCOMPARE(readFile(at(QStringLiteral("tomado.txt"))), QByteArray("el que se quiere marcar"));
+        QCOMPARE(readFile(at(takenName)), QByteArray("otro archivo que ya tiene ese nombre"));
+        QCOMPARE(readFile(at(QStringLiteral("sin_punto"))), QByteArray("sin punto"));
+        QCOMPARE(readFile(at(longName)), QByteArray("largo"));
+        QVERIFY(QFileInfo(at(QStringLiteral("tubo.fifo"))).isSymLink() == false);
+        QStringList expected { QStringLiteral("carpeta.d"), longName,
+            QStringLiteral("primero_%1.txt").arg(firstDigest), QStringLiteral("sin_punto"), takenName,
+            QStringLiteral("tomado.txt"), QStringLiteral("tubo.fifo"),
+            QStringLiteral("último_%1.txt").arg(lastDigest) };
+        expected.sort();
+        QStringList present = namesIn(folder());
+        present.sort();
+        QCOMPARE(present, expected);
+    }
+
+    void corroborarReportsEachCase()
+    {
+        QVERIFY(writeFile(at(QStringLiteral("a")), "contenido"));
+        const QString digest = md5sumOf(folder(), QStringLiteral("a"));
+        QVERIFY(QFile::remove(at(QStringLiteral("a"))));
+        const QString wrong = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+        const QString correct = QStringLiteral("bien_%1.txt").arg(digest);
+        const QString changed = QStringLiteral("cambiado_%1.txt").arg(wrong);
+        const QString lower = QStringLiteral("minusculas_%1.txt").arg(digest.toLower());
+        const QString glued = QStringLiteral("%1.txt").arg(digest); // no plain name at all
+        for (const QString &name :
+            { correct, changed, lower, glued, QStringLiteral("corto.txt"), QStringLiteral("sinpunto") })
+            QVERIFY(writeFile(at(name), "contenido"));
+        const QStringList files { correct, changed, lower, glued, QStringLiteral("corto.txt"),
+            QStringLiteral("sinpunto") };
+        const QStringList before = namesIn(folder());
+
+        const CliRun run = runCli(folder(), QStringList { QStringLiteral("corroborar") } + files);
+        QVERIFY(run.finished);
+        QCOMPARE(run.status, 1);
+        const QString differs = QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)");
+        QCOMPARE(run.out,
+            (QStringList { correct + QStringLiteral(": CORRECTO"), changed + differs.arg(wrong, digest),
+                lower + differs.arg(digest.toLower(), digest), glued + QStringLiteral(": CORRECTO"),
+                QStringLiteral("corto.txt: SIN HASH (") + NotTaggedText + u')' }));
+        QCOMPARE(run.err.size(), 1);
+        QVERIFY(run.err.first().startsWith(QStringLiteral("marbeto-cli: sinpunto: ")));
+        // Without --cambiar nothing is renamed.
+        QCOMPARE(namesIn(folder()), before);
+
+        // A file that cannot be read outweighs the ones that differ.
+        const CliRun withMissing = runCli(
+            folder(), { QStringLiteral("corroborar"), changed, QStringLiteral("falta_%1.txt").arg(digest) });
+        QVERIFY(withMissing.finished);
+        QCOMPARE(withMissing.status, 2);
+        QCOMPARE(withMissing.out, QStringList { changed + differs.arg(wrong, digest) });
+        QCOMPARE(withMissing.err,
+            QStringList {
+                QStringLiteral("marbeto-cli: falta_%1.txt: No se encontró el archivo").arg(digest) });
+
+        const CliRun allCorrect = runCli(folder(), { QStringLiteral("corroborar"), correct, glued });
+        QVERIFY(allCorrect.finished);
+        QCOMPARE(allCorrect.status, 0);
+        QCOMPARE(allCorrect.err, QStringList());
+    }
+
+    void corroborarCambiarRetagsWhatDiffers()
+    {
+        const QString wrong = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
+        QVERIFY(writeFile(at(QStringLiteral("x")), "nuevo contenido"));
+        const QString digest = md5sumOf(folder(), QStringLiteral("x"));
+        QVERIFY(QFile::remove(at(QStringLiteral("x"))));
+        const QString changed = QStringLiteral("informe_%1.final.pdf").arg(wrong);
+        const QString correct = QStringLiteral("bien_%1.txt").arg(digest);
+        const QString blocked = QStringLiteral("bloqueado_%1.txt").arg(wrong);
+        const QString blocker = QStringLiteral("bloqueado_%1.txt").arg(digest);
+        for (const QString &name : { changed, correct, blocked })
+            QVERIFY(writeFile(at(name), "nuevo contenido"));
+        QVERIFY(writeFile(at(blocker), "el que ya estaba"));
+
+        const CliRun run = runCli(folder(),
+            { QStringLiteral("corroborar"), QStringLiteral("--cambiar"), changed, correct, blocked });
+        QVERIFY(run.finished);
+        QCOMPARE(run.status, 2);
+        const QString retagged = QStringLiteral("informe_%1.final.pdf").arg(digest);
+        QCOMPARE(run.out,
+            (QStringList { changed
+                    + QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2); "
+                                     "renombrado a %3")
+                          .arg(wrong, digest, retagged),
+                correct + QStringLiteral(": CORRECTO"),
+                blocked
+                    + QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)")
+                          .arg(wrong, digest) }));
+        QCOMPARE(run.err.size(), 1);
+        QVERIFY(run.err.first().startsWith(
+            QStringLiteral("marbeto-cli: %1: no se renombró: ya existe «%2»").arg(blocked, blocker)));
+        QCOMPARE(md5sumOf(folder(), retagged), digest);
+        QCOMPARE(readFile(at(blocked)), QByteArray("nuevo contenido"));
+        QCOMPARE(readFile(at(blocker)), QByteArray("el que ya estaba"));
+        QStringList expected { retagged, correct, blocked, blocker };
+        expected.sort();
+        QCOMPARE(namesIn(folder()), expected);
+
+        // Once re-tagged, the file checks as correct.
+        const CliRun again = runCli(folder(), { QStringLiteral("corroborar"), retagged });
+        QCOMPARE(again.status, 0);
+        QCOMPARE(again.out, QStringList { retagged + QStringLiteral(": CORRECTO") });
+    }
+
+    void recursiveWalkIsSortedAndDoesNotLoop()
+    {
+        QDir dir(folder());
+        QVERIFY(dir.mkpath(QStringLiteral("arbol/a/sub")));
+        QVERIFY(dir.mkpath(QStringLiteral("arbol/vacía")));
+        for (const char *name : { "arbol/b.txt", "arbol/B.txt", "arbol/a.txt", "arbol/.oculto",
+                 "arbol/a/z.txt", "arbol/a/sub/y.txt", "suelto.txt" })
+            QVERIFY(writeFile(at(QString::fromUtf8(name)), QByteArray(name)));
+        // A link back up to the walked folder, and a second way into a folder already walked.
+        QVERIFY(QFile::link(QStringLiteral(".."), at(QStringLiteral("arbol/a/sub/arriba"))));
+        QVERIFY(QFile::link(QStringLiteral("a"), at(QStringLiteral("arbol/enlace"))));
+        const QStringList expected { QStringLiteral("arbol/.oculto"), QStringLiteral("arbol/B.txt"),
+            QStringLiteral("arbol/a/sub/y.txt"), QStringLiteral("arbol/a/z.txt"),
+            QStringLiteral("arbol/a.txt"), QStringLiteral("arbol/b.txt"), QStringLiteral("suelto.txt") };
+
+        for (const QString &option : { QStringLiteral("-r"), QStringLiteral("--recursivo") }) {
+            const CliRun run = runCli(folder(),
+                { QStringLiteral("consultar"), QStringLiteral("arbol"), QStringLiteral("suelto.txt"),
+                    option },
+                {}, 20000);
+            QVERIFY2(run.finished, "the walk did not end");
+            QCOMPARE(run.err, QStringList());
+            QCOMPARE(run.status, 0);
+            QCOMPARE(run.out, md5sumLines(folder(), expected));
+        }
+        // A trailing separator on the folder does not double in the paths.
+        const CliRun slash = runCli(
+            folder(), { QStringLiteral("-r"), QStringLiteral("consultar"), QStringLiteral("arbol/a/") });
+        QCOMPARE(slash.out,
+            md5sumLines(folder(), { QStringLiteral("arbol/a/sub/y.txt"), QStringLiteral("arbol/a/z.txt") }));
+
+        // generar over a tree renames exactly the listed files, once each.
+        const CliRun generated = runCli(
+            folder(), { QStringLiteral("generar"), QStringLiteral("-r"), QStringLiteral("arbol/a") });
+        QCOMPARE(generated.status, 0);
+        QCOMPARE(generated.out.size(), 2);
+        QVERIFY(generated.out.at(0).startsWith(QStringLiteral("arbol/a/sub/y.txt -> arbol/a/sub/y_")));
+        QVERIFY(generated.out.at(1).startsWith(QStringLiteral("arbol/a/z.txt -> arbol/a/z_")));
+    }
+
+    void nonRegularFilesAreRefusedWithoutBlocking_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("consultar") << QStringLiteral("consultar");
+        QTest::newRow("corroborar") << QStringLiteral("corroborar");
+    }
+    void nonRegularFilesAreRefusedWithoutBlocking()
+    {
+        QFETCH(QString, command);
+        const QString fifo = QStringLiteral("tubo_0123456789ABCDEF0123456789ABCDEF.fifo");
+        QVERIFY(makeFifo(at(fifo)));
+        // A device under a name that corroborar would read as tagged.
+        const QString device = QStringLiteral("disp_0123456789ABCDEF0123456789ABCDEF.dev");
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), at(device)));
+        QVERIFY(writeFile(at(QStringLiteral("después.txt")), "después"));
+        QElapsedTimer timer;
+        timer.start();
+        const CliRun run
+            = runCli(folder(), { command, fifo, device, QStringLiteral("después.txt") }, {}, 20000);
+        QVERIFY2(run.finished, "a pipe held the program");
+        QVERIFY(timer.elapsed() < 10000);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.err.size(), 2);
+        QVERIFY(run.err.at(0).startsWith(QStringLiteral("marbeto-cli: ") + fifo + QStringLiteral(": ")));
+        QVERIFY(run.err.at(1).startsWith(QStringLiteral("marbeto-cli: ") + device + QStringLiteral(": ")));
+        for (const QString &line : run.err)
+            QVERIFY2(line.contains(QStringLiteral("no es un archivo común")), qPrintable(line));
+        // The file after them is still worked on.
+        QCOMPARE(run.out.size(), 1);
+        QVERIFY(run.out.first().contains(QStringLiteral("después.txt")));
+    }
+
+    void badCommandLinesGiveUsageAndStatus2_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no command") << QStringList {};
+        QTest::newRow("unknown option") << QStringList { QStringLiteral("consultar"),
+            QStringLiteral("--rapido"), QStringLiteral("a.txt") };
+        QTest::newRow("unknown command") << QStringList { QStringLiteral("borrar"), QStringLiteral("a.txt") };
+        QTest::newRow("no files") << QStringList { QStringLiteral("generar") };
+        QTest::newRow("bad -j") << QStringList { QStringLiteral("-j"), QStringLiteral("0"),
+            QStringLiteral("consultar"), QStringLiteral("a.txt") };
+    }
+    void badCommandLinesGiveUsageAndStatus2()
+    {
+        QFETCH(QStringList, arguments);
+        QVERIFY(writeFile(at(QStringLiteral("a.txt")), "a"));
+        const CliRun run = runCli(folder(), arguments);
+        QVERIFY(run.finished);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QStringList());
+        QVERIFY(run.err.size() >= 2);
+        QVERIFY(run.err.first().startsWith(QStringLiteral("marbeto-cli: ")));
+        QVERIFY(run.err.contains(QStringLiteral(
+            "Uso: marbeto-cli [-r] [-j N] consultar|generar|corroborar [--cambiar] ARCHIVO...")));
+        QCOMPARE(namesIn(folder()), QStringList { QStringLiteral("a.txt") });
+    }
+
+    void helpAndVersion()
+    {
+        const CliRun version = runCli(folder(), { QStringLiteral("--version") });
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, QStringList { QStringLiteral("1.00.0002") });
+        QCOMPARE(version.err, QStringList());
+
+        const CliRun help = runCli(folder(), { QStringLiteral("--ayuda") });
+        QCOMPARE(help.status, 0);
+        QCOMPARE(help.err, QStringList());
+        const QString text = help.out.join(u'\n');
+        for (const QString &word :
+            { QStringLiteral("consultar"), QStringLiteral("generar"), QStringLiteral("corroborar"),
+                QStringLiteral("--cambiar"), QStringLiteral("--recursivo"), QStringLiteral("-j N") })
+            QVERIFY2(text.contains(word), qPrintable(word));
+    }
+
+    void progressOnlyOnATerminal()
+    {
+        QVERIFY(writeFile(at(QStringLiteral("uno.bin")), randomBytes(4 << 20)));
+        QVERIFY(writeFile(at(QStringLiteral("dos.bin")), randomBytes(4 << 20)));
+        const QStringList noDelay { QStringLiteral("MARBETO_PROGRESO_MS=0") };
+
+        // Standard error is a pipe here: not a byte of progress, even with no delay.
+        const CliRun piped = runCli(folder(),
+            { QStringLiteral("consultar"), QStringLiteral("-j1"), QStringLiteral("uno.bin"),
+                QStringLiteral("dos.bin") },
+            noDelay);
+        QCOMPARE(piped.status, 0);
+        QCOMPARE(piped.rawErr, QByteArray());
+        QCOMPARE(piped.out.size(), 2);
+
+        // On a terminal (script(1) gives one) the line shows and is erased at the end.
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty())
+            QSKIP("script(1) is not installed");
+        QProcess process;
+        process.setWorkingDirectory(folder());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MARBETO_PROGRESO_MS"), QStringLiteral("0"));
+        process.setProcessEnvironment(environment);
+        process.start(script,
+            { QStringLiteral("-qec"),
+                QStringLiteral("'%1' consultar -j1 uno.bin dos.bin").arg(QStringLiteral(MARBETO_CLI_PROGRAM)),
+                QStringLiteral("/dev/null") });
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QByteArray screen = process.readAllStandardOutput();
+        static const QRegularExpression line(
+            QStringLiteral("\rmarbeto-cli: [12] de 2 archivos, \\d+ MiB de 8 MiB \\(\\d+ %\\)\033\\[K"));
+        QVERIFY2(line.match(QString::fromUtf8(screen)).hasMatch(), screen.constData());
+        QVERIFY(screen.endsWith("\r\033[K"));
+        const QByteArray digestLine = md5sumLines(folder(), { QStringLiteral("dos.bin") }).first().toUtf8();
+        QVERIFY(screen.contains(digestLine));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

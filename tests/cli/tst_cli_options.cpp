@@ -1,0 +1,96 @@
+#include "cli/Options.h"
+
+#include <QtTest>
+
+using cli::Command;
+using Kind = cli::ParsedCommandLine::Kind;
+
+Q_DECLARE_METATYPE(cli::Command)
+Q_DECLARE_METATYPE(cli::ParsedCommandLine::Kind)
+
+class TestCliOptions : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void accepted_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<bool>("recursive");
+        QTest::addColumn<bool>("retag");
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<QStringList>("files");
+        const auto list = [](std::initializer_list<const char *> words) {
+            QStringList result;
+            for (const char *word : words)
+                result.append(QString::fromUtf8(word));
+            return result;
+        };
+        QTest::newRow("plain") << list({ "consultar", "a.txt", "b.txt" }) << Command::Consultar << false
+                               << false << 0 << list({ "a.txt", "b.txt" });
+        QTest::newRow("options before and after the command")
+            << list({ "-r", "generar", "-j", "3", "x.pdf" }) << Command::Generar << true << false << 3
+            << list({ "x.pdf" });
+        QTest::newRow("joined -j and long -r")
+            << list({ "corroborar", "--recursivo", "-j12", "--cambiar", "d" }) << Command::Corroborar << true
+            << true << 12 << list({ "d" });
+        QTest::newRow("-- makes options files")
+            << list({ "consultar", "--", "-r", "--ayuda" }) << Command::Consultar << false << false << 0
+            << list({ "-r", "--ayuda" });
+        QTest::newRow("lone dash is a file")
+            << list({ "consultar", "-" }) << Command::Consultar << false << false << 0 << list({ "-" });
+        QTest::newRow("command word later is a file") << list({ "generar", "consultar" }) << Command::Generar
+                                                      << false << false << 0 << list({ "consultar" });
+    }
+    void accepted()
+    {
+        QFETCH(QStringList, arguments);
+        const auto parsed = cli::parseCommandLine(arguments);
+        QCOMPARE(parsed.kind, Kind::Run);
+        QTEST(parsed.options.command, "command");
+        QTEST(parsed.options.recursive, "recursive");
+        QTEST(parsed.options.retag, "retag");
+        QTEST(parsed.options.jobs, "jobs");
+        QTEST(parsed.options.files, "files");
+    }
+
+    void refusedOrAnswered_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("errorMentions");
+        const auto row = [](const char *name, QStringList arguments, Kind kind, const char *mention) {
+            QTest::newRow(name) << arguments << kind << QString::fromUtf8(mention);
+        };
+        row("nothing", {}, Kind::UsageError, "falta la orden");
+        row("unknown command", { QStringLiteral("borrar"), QStringLiteral("a") }, Kind::UsageError, "borrar");
+        row("unknown option", { QStringLiteral("consultar"), QStringLiteral("-x"), QStringLiteral("a") },
+            Kind::UsageError, "-x");
+        row("no files", { QStringLiteral("consultar"), QStringLiteral("-r") }, Kind::UsageError, "archivo");
+        row("-j without number", { QStringLiteral("consultar"), QStringLiteral("a"), QStringLiteral("-j") },
+            Kind::UsageError, "-j");
+        row("-j zero", { QStringLiteral("-j0"), QStringLiteral("consultar"), QStringLiteral("a") },
+            Kind::UsageError, "«0»");
+        row("-j not a number", { QStringLiteral("-j"), QStringLiteral("dos"), QStringLiteral("consultar") },
+            Kind::UsageError, "«dos»");
+        row("-j too many", { QStringLiteral("-j"), QStringLiteral("100000"), QStringLiteral("consultar") },
+            Kind::UsageError, "100000");
+        row("--cambiar outside corroborar",
+            { QStringLiteral("generar"), QStringLiteral("--cambiar"), QStringLiteral("a.txt") },
+            Kind::UsageError, "--cambiar");
+        row("help wins over a bad rest", { QStringLiteral("--ayuda"), QStringLiteral("-x") }, Kind::Help, "");
+        row("version", { QStringLiteral("consultar"), QStringLiteral("--version") }, Kind::Version, "");
+    }
+    void refusedOrAnswered()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, errorMentions);
+        const auto parsed = cli::parseCommandLine(arguments);
+        QTEST(parsed.kind, "kind");
+        QVERIFY2(parsed.error.contains(errorMentions), qPrintable(parsed.error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliOptions)
+#include "tst_cli_options.moc"
