@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FolderBrowser.h"
 #include "platform/Services.h"
 #include "platform/VbError.h"
 
@@ -48,12 +49,31 @@ public:
     QList<platform::FileDialogRequest> requests;
 };
 
+// Answers each folder browser with the next scripted folder (empty: a cancel) and counts releases.
+class ScriptedFolders : public platform::FolderBrowserService
+{
+public:
+    platform::ItemIdList *SHBrowseForFolder(const platform::BROWSEINFO &) override
+    {
+        const QString folder = answers.isEmpty() ? QString() : answers.takeFirst();
+        return folder.isEmpty() ? nullptr : new platform::ItemIdList { folder };
+    }
+    void CoTaskMemFree(platform::ItemIdList *item) override
+    {
+        ++released;
+        platform::FolderBrowserService::CoTaskMemFree(item);
+    }
+    QStringList answers;
+    int released = 0;
+};
+
 // Services for tests: the process's file table, a hashing component that can be made unavailable,
 // and scripted boxes and dialogs.
 struct TestServices
 {
     ScriptedMessages messages;
     ScriptedDialogs dialogs;
+    ScriptedFolders folders;
     bool hashingAvailable = true;
     int hashingObjectsMade = 0;
     platform::Services services { &platform::FileServices::process(),
@@ -63,7 +83,7 @@ struct TestServices
                                       ++hashingObjectsMade;
                                       return std::make_unique<platform::HashedData>();
                                   },
-                                  &messages, &dialogs, nullptr };
+                                  &messages, &dialogs, &folders };
 };
 
 inline QByteArray md5Upper(const QByteArray &content)

@@ -3,6 +3,8 @@
 #include "naming/TaggedName.h"
 #include "platform/FileServices.h"
 #include "platform/MessageBox.h"
+#include "screens/frmAgregoHash.h"
+#include "screens/frmCorroboroHash.h"
 #include "shell/frmPrincipal.h"
 
 #include <QDir>
@@ -475,6 +477,39 @@ private Q_SLOTS:
         click(QStringLiteral("Command1(1)"));
         QCOMPARE(m_test.messages.shown.last().text, QStringLiteral("El HASH del archivo es correcto"));
         QCOMPARE(filesInFolder().size(), 1);
+    }
+
+    // The folder picker, which no control starts.
+
+    void folderPickerOnBothScreens()
+    {
+        const QString chosen = QDir::toNativeSeparators(m_dir->path());
+        m_test.folders.released = 0;
+        open(QStringLiteral("CorrHas"), QStringLiteral("lblCorroboroHash"));
+        auto *verification = qobject_cast<frmCorroboroHash *>(m_screen);
+        m_test.folders.answers = { chosen, QString() };
+        verification->BuscoCarpeta();
+        QCOMPARE(text(QStringLiteral("Text1(1)")), chosen);
+        QCOMPARE(m_test.folders.released, 1);
+        verification->BuscoCarpeta();
+        QCOMPARE(text(QStringLiteral("Text1(1)")), QString());
+        QCOMPARE(m_test.folders.released, 1);
+        click(QStringLiteral("cmdSalir"));
+        flushDeletes();
+
+        // The generation screen has no second path box: the path comes back and no control changes.
+        QVERIFY(writeFile(file(QStringLiteral("a.txt")), "a"));
+        open(QStringLiteral("cmdMarbeto"), QStringLiteral("lblEspere"));
+        pick(file(QStringLiteral("a.txt")));
+        auto *generation = qobject_cast<frmAgregoHash *>(m_screen);
+        m_test.folders.answers = { chosen };
+        QCOMPARE(generation->BuscoCarpeta(), chosen);
+        QCOMPARE(m_test.folders.released, 2);
+        QCOMPARE(text(QStringLiteral("Text1(0)")), file(QStringLiteral("a.txt")));
+
+        qint16 key = 97;
+        QCOMPARE(frmAgregoHash::Valido_Caracter(key), qint16(0));
+        QCOMPARE(key, qint16(65));
     }
 
     // The real box that the flags make.

@@ -4,6 +4,8 @@
 #include "naming/TaggedName.h"
 #include "platform/VbError.h"
 #include "screens/WaitCursor.h"
+#include "util/BuscoCarpeta.h"
+#include "util/Valido_Caracter.h"
 #include "shell/Twips.h"
 
 #include <QCoreApplication>
@@ -144,6 +146,16 @@ void frmAgregoHash::GeneroHash()
     m_services.messages->MsgBox(this, QStringLiteral("Hash generado exitosamente\r\nNombre del archivo generado:") + newName,
                                 platform::vbInformation, QStringLiteral("Generación de Hash Correcta"));
     lblEspere->setText(QStringLiteral("Generación de Hash finalizada"));
+}
+
+qint16 frmAgregoHash::Valido_Caracter(qint16 &Tecla)
+{
+    return util::Valido_Caracter(Tecla);
+}
+
+QString frmAgregoHash::BuscoCarpeta()
+{
+    return util::BuscoCarpeta(*m_services.folders, this);
 }
 
 void frmAgregoHash::reportFailure(const platform::VbError &error)

@@ -25,11 +25,19 @@ public:
     // One handler for the button group: 0 picks a file, 2 tags it, any other index does nothing.
     void Command1_Click(int Index);
 
+    // Key filter: a digit or backspace passes, anything else gives 0. No control uses it.
+    static qint16 Valido_Caracter(qint16 &Tecla);
+
 private:
     void pickFile();
     void startTagging();
     void GeneroHash();
     void reportFailure(const platform::VbError &error);
+    // Lets the user choose a folder. This screen has no second path box to show it in, so the chosen
+    // path goes back to the caller and no control changes. No control starts it.
+    QString BuscoCarpeta();
+
+    friend class TestScreens;
 
     QGroupBox *const Frame1_0;
     QLineEdit *const Text1_0;

@@ -4,6 +4,7 @@
 #include "naming/TaggedName.h"
 #include "platform/VbError.h"
 #include "screens/WaitCursor.h"
+#include "util/BuscoCarpeta.h"
 #include "shell/Twips.h"
 
 #include <QCoreApplication>
@@ -157,6 +158,11 @@ void frmCorroboroHash::CorroboroHash()
         m_services.messages->MsgBox(this, QStringLiteral("El archivo mantendrá el código Hash inválido"),
                                     platform::vbExclamation, QStringLiteral("HASH inválido"));
     }
+}
+
+void frmCorroboroHash::BuscoCarpeta()
+{
+    Text1_1->setText(util::BuscoCarpeta(*m_services.folders, this));
 }
 
 void frmCorroboroHash::reportFailure(const platform::VbError &error)

@@ -30,6 +30,11 @@ private:
     void verify();
     void CorroboroHash();
     void reportFailure(const platform::VbError &error);
+    // Lets the user choose a folder and shows its path in Text1(1); a cancel empties the box.
+    // No control starts it.
+    void BuscoCarpeta();
+
+    friend class TestScreens;
 
     QGroupBox *const Frame1_0;
     QPushButton *const Command1_0;
