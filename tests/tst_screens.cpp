@@ -208,6 +208,9 @@ private Q_SLOTS:
                                               << 48 << "ERROR" << "Error en la Generación del HASH";
         QTest::newRow("new name taken") << "informe.pdf" << "taken" << "El archivo ya existe" << 48 << "ERROR"
                                         << "Error en la Generación del HASH";
+        QTest::newRow("new name too long") << QString(230, u'x') + ".txt" << ""
+                                           << "Nombre o número de archivo incorrecto" << 48 << "ERROR"
+                                           << "Error en la Generación del HASH";
         QTest::newRow("hashing unavailable") << "informe.pdf" << "nohash"
                                              << "No se puede crear el componente de hash" << 48 << "ERROR"
                                              << "Error en la Generación del HASH";
