@@ -77,14 +77,25 @@ struct TestServices
     bool hashingAvailable = true;
     int hashingObjectsMade = 0;
     platform::Services services { &platform::FileServices::process(),
-                                  [this]() -> std::unique_ptr<platform::HashedData> {
-                                      if (!hashingAvailable)
-                                          throw platform::VbError(platform::CannotCreateComponent);
-                                      ++hashingObjectsMade;
-                                      return std::make_unique<platform::HashedData>();
-                                  },
-                                  &messages, &dialogs, &folders };
+        [this]() -> std::unique_ptr<platform::HashedData> {
+            if (!hashingAvailable)
+                throw platform::VbError(platform::CannotCreateComponent);
+            ++hashingObjectsMade;
+            return std::make_unique<platform::HashedData>();
+        },
+        &messages, &dialogs, &folders };
 };
+
+// The number of the error that `work` raises; 0 when it raises none.
+inline int raisedNumber(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const platform::VbError &error) {
+        return error.number();
+    }
+    return 0;
+}
 
 inline QByteArray md5Upper(const QByteArray &content)
 {

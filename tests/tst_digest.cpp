@@ -31,15 +31,6 @@ private:
     QTemporaryDir m_dir;
     TestServices m_test;
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    int raisedNumber(const std::function<void()> &work)
-    {
-        try {
-            work();
-        } catch (const VbError &error) {
-            return error.number();
-        }
-        return 0;
-    }
 
 private Q_SLOTS:
     void cleanup()
@@ -64,7 +55,8 @@ private Q_SLOTS:
         QTest::newRow("small text") << QByteArray("The quick brown fox jumps over the lazy dog")
                                     << QStringLiteral("9E107D9D372BB6826BD81D3542A419D6");
         QTest::newRow("every byte value") << everyByte << QStringLiteral("E2C865DB4162BED963BFAA9EF6AC18F0");
-        QTest::newRow("line breaks and NUL") << QByteArray("a\r\nb\0c", 6) << QString::fromLatin1(md5Upper(QByteArray("a\r\nb\0c", 6)));
+        QTest::newRow("line breaks and NUL")
+            << QByteArray("a\r\nb\0c", 6) << QString::fromLatin1(md5Upper(QByteArray("a\r\nb\0c", 6)));
         QTest::newRow("larger than two chunks") << large << QString::fromLatin1(md5Upper(large));
     }
     void digestMatchesReference()
@@ -186,7 +178,8 @@ private Q_SLOTS:
         const QString file = path(QStringLiteral("ro.txt"));
         QVERIFY(writeFile(file, "read only"));
         QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
-        QCOMPARE(mdl_general::Hash_Archivo(file, m_test.services), QString::fromLatin1(md5Upper("read only")));
+        QCOMPARE(
+            mdl_general::Hash_Archivo(file, m_test.services), QString::fromLatin1(md5Upper("read only")));
     }
 
     void sparseFiveGibFileInBoundedMemory()
@@ -200,7 +193,8 @@ private Q_SLOTS:
         QCOMPARE(platform::FileLen(file), qint64(5) << 30);
         const long peakBefore = peakResidentKiB();
         // MD5 of 5 GiB of zero bytes, as md5sum gives it.
-        QCOMPARE(mdl_general::Hash_Archivo(file, m_test.services), QStringLiteral("EC4BCC8776EA04479B786E063A9ACE45"));
+        QCOMPARE(mdl_general::Hash_Archivo(file, m_test.services),
+            QStringLiteral("EC4BCC8776EA04479B786E063A9ACE45"));
         QVERIFY2(peakResidentKiB() - peakBefore < 16 * 1024, "memory grew with the file");
     }
 };

@@ -22,16 +22,6 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-int raisedNumber(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const VbError &error) {
-        return error.number();
-    }
-    return 0;
-}
-
 } // namespace
 
 class TestNaming : public QObject
@@ -46,16 +36,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stem");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("plain") << native("/datos/informe.pdf") << "informe.pdf" << "informe" << ".pdf"
-                               << native("/datos/");
-        QTest::newRow("several dots") << native("/datos/informe.final.pdf") << "informe.final.pdf" << "informe"
+        QTest::newRow("plain") << native("/datos/informe.pdf") << "informe.pdf"
+                               << "informe"
+                               << ".pdf" << native("/datos/");
+        QTest::newRow("several dots") << native("/datos/informe.final.pdf") << "informe.final.pdf"
+                                      << "informe"
                                       << ".final.pdf" << native("/datos/");
-        QTest::newRow("leading dot") << native("/home/.perfil") << ".perfil" << "" << ".perfil" << native("/home/");
-        QTest::newRow("no folder") << "informe.pdf" << "informe.pdf" << "informe" << ".pdf" << "";
+        QTest::newRow("leading dot") << native("/home/.perfil") << ".perfil"
+                                     << ""
+                                     << ".perfil" << native("/home/");
+        QTest::newRow("no folder") << "informe.pdf"
+                                   << "informe.pdf"
+                                   << "informe"
+                                   << ".pdf"
+                                   << "";
         QTest::newRow("spaces and accents") << native("/mis datos/año 2026.v2.txt") << "año 2026.v2.txt"
-                                            << "año 2026" << ".v2.txt" << native("/mis datos/");
-        QTest::newRow("non-Latin") << native("/данные/отчёт.pdf") << "отчёт.pdf" << "отчёт" << ".pdf"
-                                   << native("/данные/");
+                                            << "año 2026"
+                                            << ".v2.txt" << native("/mis datos/");
+        QTest::newRow("non-Latin") << native("/данные/отчёт.pdf") << "отчёт.pdf"
+                                   << "отчёт"
+                                   << ".pdf" << native("/данные/");
     }
     void pathPieces()
     {
@@ -83,7 +83,8 @@ private Q_SLOTS:
         const QString name = naming::fileNameOf(path);
         QCOMPARE(raisedNumber([&] { (void)naming::stemOf(name); }), 5);
         QCOMPARE(raisedNumber([&] { (void)naming::extensionOf(name); }), 5);
-        QString strHash = QStringLiteral("h"), nombre = QStringLiteral("n"), exten = QStringLiteral("e"), error;
+        QString strHash = QStringLiteral("h"), nombre = QStringLiteral("n"), exten = QStringLiteral("e"),
+                error;
         QCOMPARE(raisedNumber([&] { naming::ObtengoHashString(name, strHash, nombre, exten, error); }), 5);
         QCOMPARE(strHash + nombre + exten + error, QStringLiteral("hne"));
     }
@@ -92,20 +93,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("tagged");
-        QTest::newRow("informe.pdf") << "informe.pdf" << "informe_" + D + ".pdf";
-        QTest::newRow("stem ends with _") << "informe_.pdf" << "informe_" + D + ".pdf";
-        QTest::newRow("several dots") << "informe.final.pdf" << "informe_" + D + ".final.pdf";
-        QTest::newRow("leading dot") << ".perfil" << "_" + D + ".perfil";
-        QTest::newRow("already tagged") << "informe_" + D + ".pdf" << "informe_" + D + "_" + D + ".pdf";
+        QTest::newRow("informe.pdf") << "informe.pdf"
+                                     << "informe_" + D + ".pdf";
+        QTest::newRow("stem ends with _") << "informe_.pdf"
+                                          << "informe_" + D + ".pdf";
+        QTest::newRow("several dots") << "informe.final.pdf"
+                                      << "informe_" + D + ".final.pdf";
+        QTest::newRow("leading dot") << ".perfil"
+                                     << "_" + D + ".perfil";
+        QTest::newRow("already tagged") << "informe_" + D + ".pdf"
+                                        << "informe_" + D + "_" + D + ".pdf";
     }
     void taggedNameAtGeneration()
     {
         QFETCH(QString, fileName);
         QFETCH(QString, tagged);
         const QString path = native("/datos/") + fileName;
-        QCOMPARE(naming::taggedPathAtGeneration(naming::folderPartOf(path), naming::stemOf(fileName), D,
-                                                naming::extensionOf(fileName)),
-                 native("/datos/") + tagged);
+        QCOMPARE(naming::taggedPathAtGeneration(
+                     naming::folderPartOf(path), naming::stemOf(fileName), D, naming::extensionOf(fileName)),
+            native("/datos/") + tagged);
     }
 
     void readingAndRetagging_data()
@@ -115,16 +121,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nombreArc");
         QTest::addColumn<QString>("extenArc");
         QTest::addColumn<QString>("retagged");
-        QTest::newRow("informe_D.pdf") << "informe_" + D + ".pdf" << D << "informe" << ".pdf"
+        QTest::newRow("informe_D.pdf") << "informe_" + D + ".pdf" << D << "informe"
+                                       << ".pdf"
                                        << "informe_" + D2 + ".pdf";
-        QTest::newRow("informe__D.pdf") << "informe__" + D + ".pdf" << D << "informe_" << ".pdf"
+        QTest::newRow("informe__D.pdf") << "informe__" + D + ".pdf" << D << "informe_"
+                                        << ".pdf"
                                         << "informe__" + D2 + ".pdf";
-        QTest::newRow("stem of exactly 32") << D + ".txt" << D << "" << ".txt" << "_" + D2 + ".txt";
-        QTest::newRow("stem of 40 without _") << "ABCDEFGH" + D + ".bin" << D << "ABCDEFGH" << ".bin"
+        QTest::newRow("stem of exactly 32") << D + ".txt" << D << ""
+                                            << ".txt"
+                                            << "_" + D2 + ".txt";
+        QTest::newRow("stem of 40 without _") << "ABCDEFGH" + D + ".bin" << D << "ABCDEFGH"
+                                              << ".bin"
                                               << "ABCDEFGH_" + D2 + ".bin";
         QTest::newRow("tagged twice") << "informe_" + D + "_" + D + ".pdf" << D << "informe_" + D << ".pdf"
                                       << "informe_" + D + "_" + D2 + ".pdf";
-        QTest::newRow("several dots") << "informe_" + D + ".final.pdf" << D << "informe" << ".final.pdf"
+        QTest::newRow("several dots") << "informe_" + D + ".final.pdf" << D << "informe"
+                                      << ".final.pdf"
                                       << "informe_" + D2 + ".final.pdf";
     }
     void readingAndRetagging()
@@ -149,8 +161,9 @@ private Q_SLOTS:
         const QString stem31 = D.left(31);
         QString strHash, nombreArc = QStringLiteral("keep"), extenArc = QStringLiteral(".keep"), error;
         naming::ObtengoHashString(stem31 + ".pdf", strHash, nombreArc, extenArc, error);
-        QCOMPARE(error, QStringLiteral("El Archivo seleccionado no corresponde con el formato de un archivo con "
-                                       "HASH de Intercambio"));
+        QCOMPARE(error,
+            QStringLiteral("El Archivo seleccionado no corresponde con el formato de un archivo con "
+                           "HASH de Intercambio"));
         QCOMPARE(strHash, stem31);
         QCOMPARE(nombreArc, QStringLiteral("keep"));
         QCOMPARE(extenArc, QStringLiteral(".keep"));
@@ -195,7 +208,10 @@ private Q_SLOTS:
         QVERIFY(writeFile(taken, "theirs"));
         QString nombre, exten, strHash, error;
         naming::ObtengoHashString(naming::fileNameOf(from), strHash, nombre, exten, error);
-        QCOMPARE(raisedNumber([&] { (void)naming::CambioHashArchivo(from, naming::fileNameOf(from), D2, nombre, exten); }), 58);
+        QCOMPARE(raisedNumber([&] {
+            (void)naming::CambioHashArchivo(from, naming::fileNameOf(from), D2, nombre, exten);
+        }),
+            58);
         QCOMPARE(readFile(from), QByteArray("mine"));
         QCOMPARE(readFile(taken), QByteArray("theirs"));
 
@@ -224,7 +240,7 @@ private Q_SLOTS:
             QVERIFY(writeFile(from, "content"));
         QCOMPARE(raisedNumber([&] { platform::Name(from, dir.filePath(newName)); }), number);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
-                 sourceExists ? QStringList { QStringLiteral("informe.pdf") } : QStringList());
+            sourceExists ? QStringList { QStringLiteral("informe.pdf") } : QStringList());
     }
 };
 

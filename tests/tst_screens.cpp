@@ -55,7 +55,10 @@ private:
         auto *status = control<QLabel>(m_screen, statusLabel);
         m_test.messages.statusProbe = [status] { return status ? status->text() : QString(); };
     }
-    void click(const QString &name) { QTest::mouseClick(control<QPushButton>(m_screen, name), Qt::LeftButton); }
+    void click(const QString &name)
+    {
+        QTest::mouseClick(control<QPushButton>(m_screen, name), Qt::LeftButton);
+    }
     QString text(const QString &name) const
     {
         if (auto *edit = control<QLineEdit>(m_screen, name))
@@ -102,7 +105,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("digestExpected");
         QTest::newRow("picked") << "informe.pdf" << QByteArray("contenido\n") << true;
-        QTest::newRow("picked, tagged name") << "x_0123456789ABCDEF0123456789ABCDEF.txt" << QByteArray("x") << true;
+        QTest::newRow("picked, tagged name")
+            << "x_0123456789ABCDEF0123456789ABCDEF.txt" << QByteArray("x") << true;
         QTest::newRow("cancelled") << "" << QByteArray() << false;
         QTest::newRow("unreadable: a folder") << "carpeta" << QByteArray() << false;
         QTest::newRow("unreadable: gone") << "borrado.txt" << QByteArray() << false;
@@ -144,10 +148,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("stemOfNewName");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("informe.pdf") << "informe.pdf" << "informe_" << ".pdf";
-        QTest::newRow("stem ends with _") << "informe_.pdf" << "informe_" << ".pdf";
-        QTest::newRow("several dots") << "año 2026.final.pdf" << "año 2026_" << ".final.pdf";
-        QTest::newRow("leading dot") << ".perfil" << "_" << ".perfil";
+        QTest::newRow("informe.pdf") << "informe.pdf"
+                                     << "informe_"
+                                     << ".pdf";
+        QTest::newRow("stem ends with _") << "informe_.pdf"
+                                          << "informe_"
+                                          << ".pdf";
+        QTest::newRow("several dots") << "año 2026.final.pdf"
+                                      << "año 2026_"
+                                      << ".final.pdf";
+        QTest::newRow("leading dot") << ".perfil"
+                                     << "_"
+                                     << ".perfil";
     }
     void generationTagsTheFile()
     {
@@ -167,7 +179,8 @@ private Q_SLOTS:
         QCOMPARE(sizeLine->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QVERIFY(QRect(QPoint(), sizeLine->parentWidget()->size()).contains(sizeLine->geometry()));
         const auto request = m_test.dialogs.requests.value(0);
-        QCOMPARE(request.dialogTitle, QStringLiteral("Seleccione el archivo al que le desea generar el HASH"));
+        QCOMPARE(
+            request.dialogTitle, QStringLiteral("Seleccione el archivo al que le desea generar el HASH"));
         QCOMPARE(request.filter, QStringLiteral("Todos los tipos de arhivos"));
 
         click(QStringLiteral("Command1(2)"));
@@ -175,7 +188,8 @@ private Q_SLOTS:
         QCOMPARE(filesInFolder(), QStringList { newName });
         QCOMPARE(readFile(file(newName)), content);
         const ShownBox box = onlyBox();
-        QCOMPARE(box.text, QStringLiteral("Hash generado exitosamente\r\nNombre del archivo generado:") + newName);
+        QCOMPARE(
+            box.text, QStringLiteral("Hash generado exitosamente\r\nNombre del archivo generado:") + newName);
         QCOMPARE(box.flags, 64);
         QCOMPARE(box.title, QStringLiteral("Generación de Hash Correcta"));
         QCOMPARE(box.statusWhileOpen, QStringLiteral("Generando Hash. Por favor espere..."));
@@ -196,22 +210,36 @@ private Q_SLOTS:
         QTest::addColumn<int>("flags");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("status");
-        QTest::newRow("nothing picked") << "" << "" << "Debe Seleccionar un archivo para la Generación del HASH" << 64
-                                        << "Faltan Datos" << "";
-        QTest::newRow("no extension") << "LEEME" << "" << "El archivo seleccionado no tiene ninguna extención válida"
-                                      << 48 << "ERROR" << "Error en la Generación del HASH";
-        QTest::newRow("deleted after the pick") << "informe.pdf" << "delete" << NotFound53 << 48 << "ERROR"
+        QTest::newRow("nothing picked")
+            << ""
+            << ""
+            << "Debe Seleccionar un archivo para la Generación del HASH" << 64 << "Faltan Datos"
+            << "";
+        QTest::newRow("no extension")
+            << "LEEME"
+            << ""
+            << "El archivo seleccionado no tiene ninguna extención válida" << 48 << "ERROR"
+            << "Error en la Generación del HASH";
+        QTest::newRow("deleted after the pick") << "informe.pdf"
+                                                << "delete" << NotFound53 << 48 << "ERROR"
                                                 << "Error en la Generación del HASH";
-        QTest::newRow("replaced by a folder") << "informe.pdf" << "folder"
-                                              << "Error de acceso a la ruta o el archivo: no es un archivo común "
-                                                 "(carpeta, tubería, socket o dispositivo)"
-                                              << 48 << "ERROR" << "Error en la Generación del HASH";
-        QTest::newRow("new name taken") << "informe.pdf" << "taken" << "El archivo ya existe" << 48 << "ERROR"
+        QTest::newRow("replaced by a folder")
+            << "informe.pdf"
+            << "folder"
+            << "Error de acceso a la ruta o el archivo: no es un archivo común "
+               "(carpeta, tubería, socket o dispositivo)"
+            << 48 << "ERROR"
+            << "Error en la Generación del HASH";
+        QTest::newRow("new name taken") << "informe.pdf"
+                                        << "taken"
+                                        << "El archivo ya existe" << 48 << "ERROR"
                                         << "Error en la Generación del HASH";
-        QTest::newRow("new name too long") << QString(230, u'x') + ".txt" << ""
+        QTest::newRow("new name too long") << QString(230, u'x') + ".txt"
+                                           << ""
                                            << "Nombre o número de archivo incorrecto" << 48 << "ERROR"
                                            << "Error en la Generación del HASH";
-        QTest::newRow("hashing unavailable") << "informe.pdf" << "nohash"
+        QTest::newRow("hashing unavailable") << "informe.pdf"
+                                             << "nohash"
                                              << "No se puede crear el componente de hash" << 48 << "ERROR"
                                              << "Error en la Generación del HASH";
     }
@@ -293,10 +321,12 @@ private Q_SLOTS:
         const QString digest = md5sum(file(name));
         open(QStringLiteral("cmdMarbeto"), QStringLiteral("lblEspere"));
         pick(file(name));
-        QCOMPARE(text(QStringLiteral("Label1(2)")), QStringLiteral("Tamaño del archivo es de: 2147483649 Bytes"));
+        QCOMPARE(
+            text(QStringLiteral("Label1(2)")), QStringLiteral("Tamaño del archivo es de: 2147483649 Bytes"));
         click(QStringLiteral("Command1(2)"));
         QCOMPARE(onlyBox().flags, 64);
-        QCOMPARE(filesInFolder(), QStringList { QStringLiteral("grande_") + digest + QStringLiteral(".bin") });
+        QCOMPARE(
+            filesInFolder(), QStringList { QStringLiteral("grande_") + digest + QStringLiteral(".bin") });
     }
 
     // Verification screen.
@@ -304,13 +334,14 @@ private Q_SLOTS:
     void verificationOfAnUnchangedFile()
     {
         QVERIFY(writeFile(file(QStringLiteral("informe.pdf")), "v1"));
-        const QString tagged = file(QStringLiteral("informe_") + md5sum(file(QStringLiteral("informe.pdf"))) + QStringLiteral(".pdf"));
+        const QString tagged = file(QStringLiteral("informe_") + md5sum(file(QStringLiteral("informe.pdf")))
+            + QStringLiteral(".pdf"));
         QVERIFY(QFile::rename(file(QStringLiteral("informe.pdf")), tagged));
 
         open(QStringLiteral("CorrHas"), QStringLiteral("lblCorroboroHash"));
         pick(tagged);
         QCOMPARE(m_test.dialogs.requests.value(0).dialogTitle,
-                 QStringLiteral("Seleccione el archivo al que le desea corroborar el HASH"));
+            QStringLiteral("Seleccione el archivo al que le desea corroborar el HASH"));
         click(QStringLiteral("Command1(1)"));
         const ShownBox box = onlyBox();
         QCOMPARE(box.text, QStringLiteral("El HASH del archivo es correcto"));
@@ -343,9 +374,10 @@ private Q_SLOTS:
 
         QCOMPARE(m_test.messages.shown.size(), 2);
         const ShownBox question = m_test.messages.shown.value(0);
-        QCOMPARE(question.text, QStringLiteral("El HASH obtenido del archivo solicitado no es valido\r\n(HASH del archivo: ")
-                                        + newDigest + QStringLiteral("\r\nHASH obtenido tras la verificación: ")
-                                        + oldDigest + QStringLiteral(")\r\n\r\nDesea cambiarlo?"));
+        QCOMPARE(question.text,
+            QStringLiteral("El HASH obtenido del archivo solicitado no es valido\r\n(HASH del archivo: ")
+                + newDigest + QStringLiteral("\r\nHASH obtenido tras la verificación: ") + oldDigest
+                + QStringLiteral(")\r\n\r\nDesea cambiarlo?"));
         QCOMPARE(question.flags, 292);
         QCOMPARE(question.title, QStringLiteral("Atención"));
         QCOMPARE(question.statusWhileOpen, QStringLiteral("Corroborando Hash... Por Favor Espere..."));
@@ -377,16 +409,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("flags");
         QTest::addColumn<int>("hashingObjects");
         const QString invalidCall = QStringLiteral("Llamada a procedimiento o argumento no válidos");
-        QTest::newRow("not a tagged name") << "informe.pdf"
-                                           << "El Archivo seleccionado no corresponde con el formato de un archivo "
-                                              "con HASH de Intercambio"
-                                           << 16 << 0;
+        QTest::newRow("not a tagged name")
+            << "informe.pdf"
+            << "El Archivo seleccionado no corresponde con el formato de un archivo "
+               "con HASH de Intercambio"
+            << 16 << 0;
         QTest::newRow("no extension") << "LEEME" << invalidCall << 48 << 0;
         QTest::newRow("nothing picked") << "" << invalidCall << 48 << 0;
         QTest::newRow("file gone") << "gone" << NotFound53 << 48 << 0;
-        QTest::newRow("re-tag to a taken name") << "taken" << "El archivo ya existe" << 48 << 1;
-        QTest::newRow("hashing unavailable") << "nohash" << "No se puede crear el componente de hash" << 48 << 0;
-        QTest::newRow("digest in lower case differs") << "lower" << "" << 292 << 1;
+        QTest::newRow("re-tag to a taken name") << "taken"
+                                                << "El archivo ya existe" << 48 << 1;
+        QTest::newRow("hashing unavailable") << "nohash"
+                                             << "No se puede crear el componente de hash" << 48 << 0;
+        QTest::newRow("digest in lower case differs") << "lower"
+                                                      << "" << 292 << 1;
     }
     void verificationFailures()
     {
@@ -536,7 +572,8 @@ private Q_SLOTS:
         QFETCH(int, icon);
         QFETCH(bool, yesNo);
         QFETCH(bool, rightAligned);
-        const auto box = platform::buildMessageBox(nullptr, QStringLiteral("uno\r\ndos"), flags, QStringLiteral("T"));
+        const auto box
+            = platform::buildMessageBox(nullptr, QStringLiteral("uno\r\ndos"), flags, QStringLiteral("T"));
         QCOMPARE(box->windowTitle(), QStringLiteral("T"));
         QCOMPARE(box->text(), QStringLiteral("uno\ndos"));
         QCOMPARE(int(box->icon()), icon);
@@ -568,7 +605,7 @@ private Q_SLOTS:
         });
         platform::MessageBoxService real;
         QCOMPARE(real.MsgBox(nullptr, QStringLiteral("Desea cambiarlo?"), 292, QStringLiteral("Atención")),
-                 int(platform::vbNo));
+            int(platform::vbNo));
     }
 };
 

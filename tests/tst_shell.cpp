@@ -21,7 +21,8 @@ private:
     {
         const QPoint offset = window->frameGeometry().center() - displayCentre();
         QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
-                 qPrintable(window->objectName() + QStringLiteral(" off by %1,%2").arg(offset.x()).arg(offset.y())));
+            qPrintable(
+                window->objectName() + QStringLiteral(" off by %1,%2").arg(offset.x()).arg(offset.y())));
     }
     static void clickButton(QWidget *window, const QString &name)
     {
@@ -69,10 +70,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QSize>("clientArea");
-        QTest::newRow("generation") << "cmdMarbeto" << "frmAgregoHash" << "Generador de Hash" << QSize(504, 168);
-        QTest::newRow("verification") << "CorrHas" << "frmCorroboroHash" << "Corroboración de Hash"
-                                      << QSize(683, 219);
-        QTest::newRow("query") << "ConHasg" << "frmConsulta" << "Consulta de Hash" << QSize(385, 169);
+        QTest::newRow("generation") << "cmdMarbeto"
+                                    << "frmAgregoHash"
+                                    << "Generador de Hash" << QSize(504, 168);
+        QTest::newRow("verification") << "CorrHas"
+                                      << "frmCorroboroHash"
+                                      << "Corroboración de Hash" << QSize(683, 219);
+        QTest::newRow("query") << "ConHasg"
+                               << "frmConsulta"
+                               << "Consulta de Hash" << QSize(385, 169);
     }
     void eachButtonOpensItsScreen()
     {
@@ -94,7 +100,8 @@ private Q_SLOTS:
             QCOMPARE(opened->size(), clientArea);
             QVERIFY(!(opened->windowFlags() & Qt::WindowCloseButtonHint));
             verifyCentred(opened);
-            QCOMPARE(control<QPushButton>(opened, QStringLiteral("cmdSalir"))->text(), QStringLiteral("Salir"));
+            QCOMPARE(
+                control<QPushButton>(opened, QStringLiteral("cmdSalir"))->text(), QStringLiteral("Salir"));
 
             // The hidden menu cannot open a second screen.
             clickButton(&menu, QStringLiteral("ConHasg"));

@@ -14,8 +14,8 @@ int main(int argc, char *argv[])
 #ifdef Q_OS_LINUX
     // Without a display Qt would abort with a cryptic message; say what is missing instead.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
-        std::fputs("Marbeto necesita un escritorio gráfico: no hay pantalla (DISPLAY o WAYLAND_DISPLAY).\n",
-                   stderr);
+        std::fputs(
+            "Marbeto necesita un escritorio gráfico: no hay pantalla (DISPLAY o WAYLAND_DISPLAY).\n", stderr);
         return 1;
     }
 #endif

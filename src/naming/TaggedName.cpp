@@ -21,7 +21,7 @@ qsizetype firstDot(const QString &fileName)
 QString notTaggedMessage()
 {
     return QStringLiteral(
-            "El Archivo seleccionado no corresponde con el formato de un archivo con HASH de Intercambio");
+        "El Archivo seleccionado no corresponde con el formato de un archivo con HASH de Intercambio");
 }
 
 QString fileNameOf(const QString &path)
@@ -50,14 +50,14 @@ QString taggedNameAtGeneration(const QString &stem, const QString &digest, const
     return stem + (endsWithUnderscore ? QString() : QStringLiteral("_")) + digest + extension;
 }
 
-QString taggedPathAtGeneration(const QString &folder, const QString &stem, const QString &digest,
-                               const QString &extension)
+QString taggedPathAtGeneration(
+    const QString &folder, const QString &stem, const QString &digest, const QString &extension)
 {
     return folder + taggedNameAtGeneration(stem, digest, extension);
 }
 
-void ObtengoHashString(const QString &nomArc, QString &strHash, QString &nombreArc, QString &ExtenArc,
-                       QString &menError)
+void ObtengoHashString(
+    const QString &nomArc, QString &strHash, QString &nombreArc, QString &ExtenArc, QString &menError)
 {
     const QString stem = stemOf(nomArc);
     strHash = stem.right(DigestLength);
@@ -72,14 +72,14 @@ void ObtengoHashString(const QString &nomArc, QString &strHash, QString &nombreA
 }
 
 QString retaggedPath(const QString &path, const QString &nomArc, const QString &strHash,
-                     const QString &nombrearchivo, const QString &extencion)
+    const QString &nombrearchivo, const QString &extencion)
 {
     const QString folder = path.left(path.size() - nomArc.size());
     return folder + nombrearchivo + u'_' + strHash + extencion;
 }
 
 QString CambioHashArchivo(const QString &path, const QString &nomArc, const QString &strHash,
-                          const QString &nombrearchivo, const QString &extencion)
+    const QString &nombrearchivo, const QString &extencion)
 {
     const QString newPath = retaggedPath(path, nomArc, strHash, nombrearchivo, extencion);
     platform::Name(path, newPath);

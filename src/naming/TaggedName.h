@@ -21,21 +21,22 @@ inline constexpr qsizetype DigestLength = 32;
 [[nodiscard]] QString folderPartOf(const QString &path);
 
 // The name generation gives: stem, "_" unless the stem already ends with one, digest, extension.
-[[nodiscard]] QString taggedNameAtGeneration(const QString &stem, const QString &digest, const QString &extension);
-[[nodiscard]] QString taggedPathAtGeneration(const QString &folder, const QString &stem, const QString &digest,
-                                             const QString &extension);
+[[nodiscard]] QString taggedNameAtGeneration(
+    const QString &stem, const QString &digest, const QString &extension);
+[[nodiscard]] QString taggedPathAtGeneration(
+    const QString &folder, const QString &stem, const QString &digest, const QString &extension);
 
 // Reads the expected digest, the plain name and the extension out of a file name. A stem shorter than
 // a digest is reported through `menError`, written only then.
-void ObtengoHashString(const QString &nomArc, QString &strHash, QString &nombreArc, QString &ExtenArc,
-                       QString &menError);
+void ObtengoHashString(
+    const QString &nomArc, QString &strHash, QString &nombreArc, QString &ExtenArc, QString &menError);
 
 // The path re-tagging gives: folder, plain name, "_", new digest, extension.
 [[nodiscard]] QString retaggedPath(const QString &path, const QString &nomArc, const QString &strHash,
-                                   const QString &nombrearchivo, const QString &extencion);
+    const QString &nombrearchivo, const QString &extencion);
 
 // Renames the file to its re-tagged path and yields that path.
 QString CambioHashArchivo(const QString &path, const QString &nomArc, const QString &strHash,
-                          const QString &nombrearchivo, const QString &extencion);
+    const QString &nombrearchivo, const QString &extencion);
 
 } // namespace naming

@@ -17,7 +17,8 @@ QStringList qtFilters(const QString &filter)
     for (qsizetype i = 0; i < parts.size(); i += 2) {
         if (parts[i].isEmpty())
             continue;
-        const QString pattern = i + 1 < parts.size() && !parts[i + 1].isEmpty() ? parts[i + 1] : QStringLiteral("*");
+        const QString pattern
+            = i + 1 < parts.size() && !parts[i + 1].isEmpty() ? parts[i + 1] : QStringLiteral("*");
         result << QStringLiteral("%1 (%2)").arg(parts[i], QString(pattern).replace(u';', u' '));
     }
     return result;
@@ -29,7 +30,8 @@ QString FileDialogService::askOpenFile(QWidget *parent, const FileDialogRequest 
 {
     QFileDialog dialog(parent, request.dialogTitle, request.initDir);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode((request.flags & cdlOFNFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(
+        (request.flags & cdlOFNFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::ReadOnly, false);
     const QStringList filters = qtFilters(request.filter);
     if (!filters.isEmpty()) {

@@ -34,7 +34,10 @@ public:
 class CommonDialog
 {
 public:
-    CommonDialog(FileDialogService &service, QWidget *owner) : m_service(service), m_owner(owner) { }
+    CommonDialog(FileDialogService &service, QWidget *owner)
+        : m_service(service)
+        , m_owner(owner)
+    { }
 
     QString DialogTitle;
     QString InitDir;

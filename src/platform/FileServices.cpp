@@ -34,7 +34,9 @@ std::unique_ptr<QFile> openRegularFile(const QString &path, OpenAccess access)
     const int fd = ::open(QFile::encodeName(path).constData(), mode | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw errorFromErrno(errno);
-    struct stat st { };
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         refuseNonRegular();
@@ -43,8 +45,8 @@ std::unique_ptr<QFile> openRegularFile(const QString &path, OpenAccess access)
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     auto file = std::make_unique<QFile>();
-    const auto qtMode = (access == OpenAccess::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite)
-            | QIODevice::Unbuffered;
+    const auto qtMode
+        = (access == OpenAccess::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered;
     if (!file->open(fd, qtMode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         raiseError(PathAccess, file->errorString());
@@ -54,7 +56,9 @@ std::unique_ptr<QFile> openRegularFile(const QString &path, OpenAccess access)
 
 qint64 FileLen(const QString &path)
 {
-    struct stat st { };
+    struct stat st
+    {
+    };
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         throw errorFromErrno(path.isEmpty() ? ENOENT : errno);
     return static_cast<qint64>(st.st_size);
@@ -77,7 +81,9 @@ void Name(const QString &oldPath, const QString &newPath)
     }
     if (errno != EPERM && errno != EXDEV && errno != ENOSYS)
         throw errorFromErrno(errno);
-    struct stat st { };
+    struct stat st
+    {
+    };
     if (::lstat(to.constData(), &st) == 0)
         throw VbError(FileExists);
     if (::rename(from.constData(), to.constData()) != 0)
@@ -95,10 +101,10 @@ std::unique_ptr<QFile> openRegularFile(const QString &path, OpenAccess access)
         refuseNonRegular();
     auto file = std::make_unique<QFile>(path);
     const auto qtMode = (access == OpenAccess::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite)
-            | QIODevice::ExistingOnly | QIODevice::Unbuffered;
+        | QIODevice::ExistingOnly | QIODevice::Unbuffered;
     if (!file->open(qtMode))
         raiseError(file->error() == QFileDevice::PermissionsError ? PermissionDenied : PathAccess,
-                   file->errorString());
+            file->errorString());
     return file;
 }
 

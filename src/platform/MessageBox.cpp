@@ -5,8 +5,8 @@
 
 namespace platform {
 
-std::unique_ptr<QMessageBox> buildMessageBox(QWidget *parent, const QString &prompt, int flags,
-                                             const QString &title)
+std::unique_ptr<QMessageBox> buildMessageBox(
+    QWidget *parent, const QString &prompt, int flags, const QString &title)
 {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(title);

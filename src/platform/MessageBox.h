@@ -33,7 +33,7 @@ public:
 
 // The Qt box for a text, flags and title, not yet shown: icon, buttons, default and escape buttons,
 // and alignment follow the flags.
-[[nodiscard]] std::unique_ptr<QMessageBox> buildMessageBox(QWidget *parent, const QString &prompt, int flags,
-                                                           const QString &title);
+[[nodiscard]] std::unique_ptr<QMessageBox> buildMessageBox(
+    QWidget *parent, const QString &prompt, int flags, const QString &title);
 
 } // namespace platform

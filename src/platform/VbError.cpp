@@ -5,13 +5,15 @@
 
 namespace platform {
 
-VbError::VbError(int number) : VbError(number, errorDescription(number)) { }
+VbError::VbError(int number)
+    : VbError(number, errorDescription(number))
+{ }
 
 VbError::VbError(int number, QString description)
-    : m_number(number), m_description(std::move(description)),
-      m_what(QByteArray::number(number) + ' ' + m_description.toUtf8())
-{
-}
+    : m_number(number)
+    , m_description(std::move(description))
+    , m_what(QByteArray::number(number) + ' ' + m_description.toUtf8())
+{ }
 
 QString errorDescription(int number)
 {
@@ -71,10 +73,11 @@ VbError errorFromErrno(int err)
     case ENOMEM:
         return VbError(OutOfMemory);
     case EISDIR:
-        return VbError(PathAccess, errorDescription(PathAccess) + QStringLiteral(": es una carpeta, no un archivo"));
+        return VbError(
+            PathAccess, errorDescription(PathAccess) + QStringLiteral(": es una carpeta, no un archivo"));
     default:
         return VbError(PathAccess,
-                       errorDescription(PathAccess) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)));
+            errorDescription(PathAccess) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)));
     }
 }
 

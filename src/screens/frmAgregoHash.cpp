@@ -4,12 +4,11 @@
 #include "naming/TaggedName.h"
 #include "platform/VbError.h"
 #include "screens/WaitCursor.h"
+#include "shell/Twips.h"
 #include "util/BuscoCarpeta.h"
 #include "util/Valido_Caracter.h"
-#include "shell/Twips.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,15 +21,15 @@ const QString Working = QStringLiteral("Generando Hash. Por favor espere...");
 } // namespace
 
 frmAgregoHash::frmAgregoHash(const platform::Services &services, frmPrincipal &menu)
-    : Screen(services, menu, QSize(7560, 2520), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      Frame1_0(new QGroupBox(this)),
-      Text1_0(new QLineEdit(Frame1_0)),
-      Command1_0(new QPushButton(Frame1_0)),
-      Command1_2(new QPushButton(Frame1_0)),
-      Label1_2(new QLabel(Frame1_0)),
-      cmdSalir(new QPushButton(QStringLiteral("Salir"), this)),
-      lblEspere(new QLabel(this)),
-      CommonDialog1(*services.fileDialogs, this)
+    : Screen(services, menu, QSize(7560, 2520), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , Frame1_0(new QGroupBox(this))
+    , Text1_0(new QLineEdit(Frame1_0))
+    , Command1_0(new QPushButton(Frame1_0))
+    , Command1_2(new QPushButton(Frame1_0))
+    , Label1_2(new QLabel(Frame1_0))
+    , cmdSalir(new QPushButton(QStringLiteral("Salir"), this))
+    , lblEspere(new QLabel(this))
+    , CommonDialog1(*services.fileDialogs, this)
 {
     setObjectName(QStringLiteral("frmAgregoHash"));
     setWindowIcon(QIcon(QStringLiteral(":/icon_generar.png")));
@@ -62,43 +61,29 @@ frmAgregoHash::frmAgregoHash(const platform::Services &services, frmPrincipal &m
     Command1_0->setText(QStringLiteral("Seleccione el archivo"));
     Command1_2->setText(QStringLiteral("Generar Hash "));
     Text1_0->setReadOnly(true);
-    Frame1_0->setTitle(QStringLiteral(
-            "Seleccione el archivo al que se le generará el Hash y la ruta donde se guardarán:"));
+    Frame1_0->setTitle(
+        QStringLiteral("Seleccione el archivo al que se le generará el Hash y la ruta donde se guardarán:"));
 
     connect(Command1_0, &QPushButton::clicked, this, [this] { Command1_Click(0); });
     connect(Command1_2, &QPushButton::clicked, this, [this] { Command1_Click(2); });
-    connect(cmdSalir, &QPushButton::clicked, this, [this] {
-        if (!m_working)
-            VuelvoMenu();
-    });
+    connect(cmdSalir, &QPushButton::clicked, this, &frmAgregoHash::VuelvoMenu);
 }
 
 void frmAgregoHash::Command1_Click(int Index)
 {
-    // The one pass of pending events while tagging could deliver a second click: it must not start
-    // a second tagging.
-    if (m_working)
-        return;
-    m_working = true;
-    try {
-        if (Index == 0)
-            pickFile();
-        else if (Index == 2)
-            startTagging();
-    } catch (const platform::VbError &error) {
-        reportFailure(error);
-    } catch (const std::bad_alloc &) {
-        reportFailure(platform::VbError(platform::OutOfMemory));
-    }
-    m_working = false;
+    runClick(
+        [&] {
+            if (Index == 0)
+                pickFile();
+            else if (Index == 2)
+                startTagging();
+        },
+        [this](const platform::VbError &error) { reportFailure(error); });
 }
 
 void frmAgregoHash::pickFile()
 {
-    CommonDialog1.DialogTitle = QStringLiteral("Seleccione el archivo al que le desea generar el HASH");
-    CommonDialog1.InitDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-    CommonDialog1.Filter = QStringLiteral("Todos los tipos de arhivos");
-    CommonDialog1.ShowOpen();
+    showPickDialog(CommonDialog1, QStringLiteral("Seleccione el archivo al que le desea generar el HASH"));
     if (CommonDialog1.FileName.isEmpty())
         return;
     Text1_0->setText(CommonDialog1.FileName);
@@ -112,8 +97,9 @@ void frmAgregoHash::pickFile()
 void frmAgregoHash::startTagging()
 {
     if (Text1_0->text().isEmpty()) {
-        m_services.messages->MsgBox(this, QStringLiteral("Debe Seleccionar un archivo para la Generación del HASH"),
-                                    platform::vbInformation, QStringLiteral("Faltan Datos"));
+        m_services.messages->MsgBox(this,
+            QStringLiteral("Debe Seleccionar un archivo para la Generación del HASH"),
+            platform::vbInformation, QStringLiteral("Faltan Datos"));
         return;
     }
     lblEspere->setText(Working);
@@ -143,8 +129,9 @@ void frmAgregoHash::GeneroHash()
 
     Text1_0->clear();
     Label1_2->clear();
-    m_services.messages->MsgBox(this, QStringLiteral("Hash generado exitosamente\r\nNombre del archivo generado:") + newName,
-                                platform::vbInformation, QStringLiteral("Generación de Hash Correcta"));
+    m_services.messages->MsgBox(this,
+        QStringLiteral("Hash generado exitosamente\r\nNombre del archivo generado:") + newName,
+        platform::vbInformation, QStringLiteral("Generación de Hash Correcta"));
     lblEspere->setText(QStringLiteral("Generación de Hash finalizada"));
 }
 

@@ -50,5 +50,4 @@ private:
 
     // Length of the last picked file; 64-bit so that files of 2 GiB and more show their true size.
     qint64 m_tamanio = 0;
-    bool m_working = false;
 };

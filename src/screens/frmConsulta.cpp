@@ -20,14 +20,13 @@ const QString Caption = QStringLiteral("Hash del Archivo ");
 } // namespace
 
 frmConsulta::frmConsulta(const platform::Services &services, frmPrincipal &menu)
-    : Screen(services, menu, QSize(5775, 2535),
-             Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      grdDatos(new QFrame(this)),
-      cmdSel(new QPushButton(QStringLiteral("Seleccionar Archivo"), grdDatos)),
-      txtHash(new QLineEdit(grdDatos)),
-      lblHash(new QLabel(Caption, grdDatos)),
-      cmdSalir(new QPushButton(QStringLiteral("Salir"), this)),
-      CommonDialog1(*services.fileDialogs, this)
+    : Screen(services, menu, QSize(5775, 2535), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , grdDatos(new QFrame(this))
+    , cmdSel(new QPushButton(QStringLiteral("Seleccionar Archivo"), grdDatos))
+    , txtHash(new QLineEdit(grdDatos))
+    , lblHash(new QLabel(Caption, grdDatos))
+    , cmdSalir(new QPushButton(QStringLiteral("Salir"), this))
+    , CommonDialog1(*services.fileDialogs, this)
 {
     setObjectName(QStringLiteral("frmConsulta"));
     setWindowTitle(QStringLiteral("Consulta de Hash"));

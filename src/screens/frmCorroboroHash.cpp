@@ -4,11 +4,10 @@
 #include "naming/TaggedName.h"
 #include "platform/VbError.h"
 #include "screens/WaitCursor.h"
-#include "util/BuscoCarpeta.h"
 #include "shell/Twips.h"
+#include "util/BuscoCarpeta.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,17 +20,17 @@ const QString CrLf = QStringLiteral("\r\n");
 } // namespace
 
 frmCorroboroHash::frmCorroboroHash(const platform::Services &services, frmPrincipal &menu)
-    : Screen(services, menu, QSize(10245, 3285), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      Frame1_0(new QGroupBox(this)),
-      Command1_0(new QPushButton(Frame1_0)),
-      Text1_0(new QLineEdit(Frame1_0)),
-      Command1_1(new QPushButton(Frame1_0)),
-      Text1_1(new QLineEdit(Frame1_0)),
-      cmdSalir(new QPushButton(QStringLiteral("Salir"), this)),
-      Label1_2(new QLabel(Frame1_0)),
-      lbFinal(new QLabel(QStringLiteral("Archivo Final:"), Frame1_0)),
-      lblCorroboroHash(new QLabel(this)),
-      CommonDialog1(*services.fileDialogs, this)
+    : Screen(services, menu, QSize(10245, 3285), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , Frame1_0(new QGroupBox(this))
+    , Command1_0(new QPushButton(Frame1_0))
+    , Text1_0(new QLineEdit(Frame1_0))
+    , Command1_1(new QPushButton(Frame1_0))
+    , Text1_1(new QLineEdit(Frame1_0))
+    , cmdSalir(new QPushButton(QStringLiteral("Salir"), this))
+    , Label1_2(new QLabel(Frame1_0))
+    , lbFinal(new QLabel(QStringLiteral("Archivo Final:"), Frame1_0))
+    , lblCorroboroHash(new QLabel(this))
+    , CommonDialog1(*services.fileDialogs, this)
 {
     setObjectName(QStringLiteral("frmCorroboroHash"));
     // This screen has no icon of its own; an empty picture keeps the program's from standing in.
@@ -74,37 +73,24 @@ frmCorroboroHash::frmCorroboroHash(const platform::Services &services, frmPrinci
 
     connect(Command1_0, &QPushButton::clicked, this, [this] { Command1_Click(0); });
     connect(Command1_1, &QPushButton::clicked, this, [this] { Command1_Click(1); });
-    connect(cmdSalir, &QPushButton::clicked, this, [this] {
-        if (!m_working)
-            VuelvoMenu();
-    });
+    connect(cmdSalir, &QPushButton::clicked, this, &frmCorroboroHash::VuelvoMenu);
 }
 
 void frmCorroboroHash::Command1_Click(int Index)
 {
-    // The one pass of pending events during a verification could deliver a second click.
-    if (m_working)
-        return;
-    m_working = true;
-    try {
-        if (Index == 0)
-            pickFile();
-        else if (Index == 1)
-            verify();
-    } catch (const platform::VbError &error) {
-        reportFailure(error);
-    } catch (const std::bad_alloc &) {
-        reportFailure(platform::VbError(platform::OutOfMemory));
-    }
-    m_working = false;
+    runClick(
+        [&] {
+            if (Index == 0)
+                pickFile();
+            else if (Index == 1)
+                verify();
+        },
+        [this](const platform::VbError &error) { reportFailure(error); });
 }
 
 void frmCorroboroHash::pickFile()
 {
-    CommonDialog1.DialogTitle = QStringLiteral("Seleccione el archivo al que le desea corroborar el HASH");
-    CommonDialog1.InitDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-    CommonDialog1.Filter = QStringLiteral("Todos los tipos de arhivos");
-    CommonDialog1.ShowOpen();
+    showPickDialog(CommonDialog1, QStringLiteral("Seleccione el archivo al que le desea corroborar el HASH"));
     if (CommonDialog1.FileName.isEmpty())
         return;
     Text1_0->setText(CommonDialog1.FileName);
@@ -138,25 +124,24 @@ void frmCorroboroHash::CorroboroHash()
     }
 
     if (strHash == HashdeArchivo) {
-        m_services.messages->MsgBox(this, QStringLiteral("El HASH del archivo es correcto"), platform::vbMsgBoxRight,
-                                    QStringLiteral("Corroboración de HASH"));
+        m_services.messages->MsgBox(this, QStringLiteral("El HASH del archivo es correcto"),
+            platform::vbMsgBoxRight, QStringLiteral("Corroboración de HASH"));
         return;
     }
 
     const QString question = QStringLiteral("El HASH obtenido del archivo solicitado no es valido") + CrLf
-            + QStringLiteral("(HASH del archivo: ") + HashdeArchivo + CrLf
-            + QStringLiteral("HASH obtenido tras la verificación: ") + strHash + QStringLiteral(")") + CrLf + CrLf
-            + QStringLiteral("Desea cambiarlo?");
-    const int answer = m_services.messages->MsgBox(
-            this, question, platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2,
-            QStringLiteral("Atención"));
+        + QStringLiteral("(HASH del archivo: ") + HashdeArchivo + CrLf
+        + QStringLiteral("HASH obtenido tras la verificación: ") + strHash + QStringLiteral(")") + CrLf + CrLf
+        + QStringLiteral("Desea cambiarlo?");
+    const int answer = m_services.messages->MsgBox(this, question,
+        platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2, QStringLiteral("Atención"));
     if (answer == platform::vbYes) {
         Text1_1->setText(naming::CambioHashArchivo(path, nomArc, HashdeArchivo, nombreArc, ExtenArc));
         m_services.messages->MsgBox(this, QStringLiteral("El archivo se modificó satisfactoriamente"),
-                                    platform::vbOKOnly, QStringLiteral("Corroboración de HASH"));
+            platform::vbOKOnly, QStringLiteral("Corroboración de HASH"));
     } else {
         m_services.messages->MsgBox(this, QStringLiteral("El archivo mantendrá el código Hash inválido"),
-                                    platform::vbExclamation, QStringLiteral("HASH inválido"));
+            platform::vbExclamation, QStringLiteral("HASH inválido"));
     }
 }
 

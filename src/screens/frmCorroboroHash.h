@@ -49,5 +49,4 @@ private:
 
     // Length of the picked file: taken at each pick, shown nowhere.
     qint64 m_tamanio = 0;
-    bool m_working = false;
 };

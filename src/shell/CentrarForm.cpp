@@ -20,10 +20,10 @@ void place(QWidget &form, qint16 horizontal, qint16 vertical)
         return;
     const QRect whole = display->geometry();
     const QRect frame = form.frameGeometry();
-    const float left = centredEdge(float(whole.width() * twips::PerPixel), float(frame.width() * twips::PerPixel),
-                                   horizontal);
-    const float top = centredEdge(float(whole.height() * twips::PerPixel),
-                                  float(frame.height() * twips::PerPixel), vertical);
+    const float left = centredEdge(
+        float(whole.width() * twips::PerPixel), float(frame.width() * twips::PerPixel), horizontal);
+    const float top = centredEdge(
+        float(whole.height() * twips::PerPixel), float(frame.height() * twips::PerPixel), vertical);
     // A fraction of a pixel cannot be shown; the nearest whole pixel is taken.
     form.move(whole.left() + qRound(left / twips::PerPixel), whole.top() + qRound(top / twips::PerPixel));
 }
@@ -35,8 +35,11 @@ class FrameSettle : public QObject
 {
 public:
     FrameSettle(QWidget &form, qint16 horizontal, qint16 vertical)
-        : QObject(&form), m_form(form), m_horizontal(horizontal), m_vertical(vertical),
-          m_frame(form.frameGeometry().size())
+        : QObject(&form)
+        , m_form(form)
+        , m_horizontal(horizontal)
+        , m_vertical(vertical)
+        , m_frame(form.frameGeometry().size())
     {
         form.installEventFilter(this);
     }

@@ -5,9 +5,15 @@
 #include "shell/frmPrincipal.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QScopeGuard>
 
-Screen::Screen(const platform::Services &services, frmPrincipal &menu, QSize clientTwips, Qt::WindowFlags flags)
-    : QWidget(nullptr, flags), m_services(services), m_menu(menu)
+Screen::Screen(
+    const platform::Services &services, frmPrincipal &menu, QSize clientTwips, Qt::WindowFlags flags)
+    : QWidget(nullptr, flags)
+    , m_services(services)
+    , m_menu(menu)
 {
     m_menu.hide();
     setFont(msSansSerif(false));
@@ -25,7 +31,7 @@ QFont Screen::msSansSerif(bool bold)
 {
     QFont font;
     font.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                       QStringLiteral("Liberation Sans"), QStringLiteral("Arial") });
+        QStringLiteral("Liberation Sans"), QStringLiteral("Arial") });
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.25);
     font.setBold(bold);
@@ -34,7 +40,7 @@ QFont Screen::msSansSerif(bool bold)
 
 void Screen::VuelvoMenu()
 {
-    if (m_leaving)
+    if (m_leaving || m_working)
         return;
     m_leaving = true;
     hide();
@@ -44,6 +50,34 @@ void Screen::VuelvoMenu()
 
 void Screen::closeEvent(QCloseEvent *event)
 {
+    if (m_working) {
+        event->ignore();
+        return;
+    }
     VuelvoMenu();
     event->accept();
+}
+
+void Screen::runClick(
+    const std::function<void()> &work, const std::function<void(const platform::VbError &)> &report)
+{
+    if (m_working)
+        return;
+    m_working = true;
+    const auto done = qScopeGuard([this] { m_working = false; });
+    try {
+        work();
+    } catch (const platform::VbError &error) {
+        report(error);
+    } catch (const std::bad_alloc &) {
+        report(platform::VbError(platform::OutOfMemory));
+    }
+}
+
+void Screen::showPickDialog(platform::CommonDialog &dialog, const QString &title)
+{
+    dialog.DialogTitle = title;
+    dialog.InitDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    dialog.Filter = QStringLiteral("Todos los tipos de arhivos");
+    dialog.ShowOpen();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "platform/Services.h"
+#include "platform/VbError.h"
 
 #include <QFont>
 #include <QWidget>
+
+#include <functional>
 
 class frmPrincipal;
 
@@ -23,8 +26,16 @@ public:
 protected:
     Screen(const platform::Services &services, frmPrincipal &menu, QSize clientTwips, Qt::WindowFlags flags);
 
-    // Hides and unloads this screen and shows the menu again where it was.
+    // Hides and unloads this screen and shows the menu again where it was; not while a click works.
     void VuelvoMenu();
+
+    // Runs the work of one click and hands any failure to `report`. While it runs, a second click (the
+    // one pass of pending events that paints the waiting text could deliver it) and "Salir" do nothing.
+    void runClick(
+        const std::function<void()> &work, const std::function<void(const platform::VbError &)> &report);
+
+    // Shows the open-file dialog as the tagging screens set it up; its FileName holds the answer.
+    static void showPickDialog(platform::CommonDialog &dialog, const QString &title);
     void closeEvent(QCloseEvent *event) override;
 
     const platform::Services &m_services;
@@ -32,4 +43,5 @@ protected:
 private:
     frmPrincipal &m_menu;
     bool m_leaving = false;
+    bool m_working = false;
 };

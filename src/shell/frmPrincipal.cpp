@@ -13,13 +13,16 @@
 
 frmPrincipal::frmPrincipal(const platform::Services &services)
     : QWidget(nullptr,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                      | Qt::WindowCloseButtonHint),
-      m_services(services),
-      Image1(new QLabel(this)),
-      cmdMarbeto(makeButton("cmdMarbeto", QStringLiteral(":/face_generar.png"), QStringLiteral("Generar Hash"), 660)),
-      CorrHas(makeButton("CorrHas", QStringLiteral(":/face_corroborar.png"), QStringLiteral("Corroborar Hash"), 1350)),
-      ConHasg(makeButton("ConHasg", QStringLiteral(":/face_consultar.png"), QStringLiteral("Consultar Hash"), 2040))
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint)
+    , m_services(services)
+    , Image1(new QLabel(this))
+    , cmdMarbeto(
+          makeButton("cmdMarbeto", QStringLiteral(":/face_generar.png"), QStringLiteral("Generar Hash"), 660))
+    , CorrHas(makeButton(
+          "CorrHas", QStringLiteral(":/face_corroborar.png"), QStringLiteral("Corroborar Hash"), 1350))
+    , ConHasg(makeButton(
+          "ConHasg", QStringLiteral(":/face_consultar.png"), QStringLiteral("Consultar Hash"), 2040))
 {
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Marbeto V1.2"));
@@ -35,7 +38,8 @@ frmPrincipal::frmPrincipal(const platform::Services &services)
 
     // The generation button's face takes the colour of inactive window borders, the others the button face.
     QPalette generation = cmdMarbeto->palette();
-    generation.setColor(QPalette::Button, QApplication::palette().color(QPalette::Inactive, QPalette::Midlight));
+    generation.setColor(
+        QPalette::Button, QApplication::palette().color(QPalette::Inactive, QPalette::Midlight));
     cmdMarbeto->setPalette(generation);
 
     setTabOrder(cmdMarbeto, CorrHas);
