@@ -1,12 +1,12 @@
 #include "cli/Inputs.h"
 
 #include "platform/Paths.h"
+#include "platform/VbError.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <set>
 #include <utility>
 
@@ -37,10 +37,9 @@ public:
             return;
         DIR *dir = ::opendir(QFile::encodeName(folder).constData());
         if (!dir) {
-            const int err = errno;
             m_inputs.push_back({ folder, -1,
-                QStringLiteral("no se pudo leer la carpeta: %1")
-                    .arg(QString::fromLocal8Bit(std::strerror(err))) });
+                QStringLiteral("no se pudo leer la carpeta: ")
+                    + platform::errorFromErrno(errno).description() });
             return;
         }
         std::vector<QByteArray> names;

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +48,29 @@ CliRun runCli(const QString &folder, const QStringList &arguments, const QString
         process.waitForFinished();
         return run;
     }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = lines(process.readAllStandardOutput());
+    run.rawErr = process.readAllStandardError();
+    run.err = lines(run.rawErr);
+    return run;
+}
+
+// Root reads every file, so the program then runs as "nobody" for permission checks.
+CliRun runCliUnprivileged(const QString &folder, const QStringList &arguments)
+{
+    if (::geteuid() != 0)
+        return runCli(folder, arguments);
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        return {};
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(setpriv,
+        QStringList { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            QStringLiteral("--clear-groups"), QStringLiteral(MARBETO_CLI_PROGRAM) }
+            + arguments);
+    CliRun run;
+    run.finished = process.waitForFinished(60000);
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = lines(process.readAllStandardOutput());
     run.rawErr = process.readAllStandardError();
@@ -418,6 +442,58 @@ private Q_SLOTS:
         QCOMPARE(generated.out.size(), 2);
         QVERIFY(generated.out.at(0).startsWith(QStringLiteral("arbol/a/sub/y.txt -> arbol/a/sub/y_")));
         QVERIFY(generated.out.at(1).startsWith(QStringLiteral("arbol/a/z.txt -> arbol/a/z_")));
+    }
+
+    void unreadableFilesAndFoldersAreReportedAndLeftAlone()
+    {
+        if (::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("running as root without setpriv(1) to drop to another user");
+        QVERIFY(QFile::setPermissions(folder(), QFile::Permissions(0x7755)));
+        if (runCliUnprivileged(folder(), { QStringLiteral("--version") }).status != 0)
+            QSKIP("the built program cannot be run by another user from where it lies");
+        QVERIFY(QDir(folder()).mkpath(QStringLiteral("arbol/cerrada")));
+        QVERIFY(QDir(folder()).mkpath(QStringLiteral("solo_lectura")));
+        QVERIFY(writeFile(at(QStringLiteral("secreto.txt")), "secreto"));
+        QVERIFY(writeFile(at(QStringLiteral("legible.txt")), "legible"));
+        QVERIFY(writeFile(at(QStringLiteral("arbol/cerrada/dentro.txt")), "dentro"));
+        QVERIFY(writeFile(at(QStringLiteral("arbol/z.txt")), "z"));
+        QVERIFY(writeFile(at(QStringLiteral("solo_lectura/quieto.txt")), "quieto"));
+        const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(at(QStringLiteral("secreto.txt")), QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(at(QStringLiteral("legible.txt")), readable));
+        QVERIFY(QFile::setPermissions(at(QStringLiteral("arbol/z.txt")), readable));
+        QVERIFY(QFile::setPermissions(at(QStringLiteral("solo_lectura/quieto.txt")), readable));
+        QVERIFY(QFile::setPermissions(at(QStringLiteral("arbol/cerrada")), QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(at(QStringLiteral("arbol")), QFile::Permissions(0x5555)));
+        QVERIFY(QFile::setPermissions(at(QStringLiteral("solo_lectura")), QFile::Permissions(0x5555)));
+
+        const CliRun read = runCliUnprivileged(folder(),
+            { QStringLiteral("consultar"), QStringLiteral("-r"), QStringLiteral("secreto.txt"),
+                QStringLiteral("arbol"), QStringLiteral("legible.txt") });
+        QVERIFY(read.finished);
+        QCOMPARE(read.status, 2);
+        QCOMPARE(read.err,
+            (QStringList { QStringLiteral("marbeto-cli: secreto.txt: Permiso denegado: no se puede leer el "
+                                          "archivo"),
+                QStringLiteral("marbeto-cli: arbol/cerrada: no se pudo leer la carpeta: Permiso "
+                               "denegado") }));
+        QCOMPARE(read.out,
+            md5sumLines(folder(), { QStringLiteral("arbol/z.txt"), QStringLiteral("legible.txt") }));
+
+        const CliRun renamed = runCliUnprivileged(
+            folder(), { QStringLiteral("generar"), QStringLiteral("solo_lectura/quieto.txt") });
+        QVERIFY(renamed.finished);
+        QCOMPARE(renamed.status, 2);
+        QCOMPARE(renamed.out, QStringList());
+        QCOMPARE(renamed.err,
+            QStringList { QStringLiteral("marbeto-cli: solo_lectura/quieto.txt: no se renombró: "
+                                         "Permiso denegado en la carpeta") });
+        QCOMPARE(namesIn(at(QStringLiteral("solo_lectura"))), QStringList { QStringLiteral("quieto.txt") });
+
+        // Let the temporary folder be removed.
+        QVERIFY(QFile::setPermissions(at(QStringLiteral("arbol")), QFile::Permissions(0x7700)));
+        QVERIFY(QFile::setPermissions(at(QStringLiteral("arbol/cerrada")), QFile::Permissions(0x7700)));
+        QVERIFY(QFile::setPermissions(at(QStringLiteral("solo_lectura")), QFile::Permissions(0x7700)));
     }
 
     void nonRegularFilesAreRefusedWithoutBlocking_data()
