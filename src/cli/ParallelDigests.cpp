@@ -1,59 +1,18 @@
 #include "cli/ParallelDigests.h"
 
 #include "digest/HashStream.h"
-#include "platform/FileServices.h"
 #include "platform/HashedData.h"
-
-#include <QIODevice>
 
 #include <algorithm>
 #include <new>
 
 namespace cli {
 
-namespace {
-
-// Passes reads straight through to the file (no buffer of its own) and counts them.
-class CountingDevice : public QIODevice
-{
-public:
-    CountingDevice(QIODevice &source, std::atomic<qint64> &counter)
-        : m_source(source)
-        , m_counter(counter)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    [[nodiscard]] bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 got = m_source.read(data, maxSize);
-        if (got < 0)
-            setErrorString(m_source.errorString());
-        else
-            m_counter.fetch_add(got, std::memory_order_relaxed);
-        return got;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QIODevice &m_source;
-    std::atomic<qint64> &m_counter;
-};
-
-} // namespace
-
 DigestResult digestCounting(const QString &path, std::atomic<qint64> &bytesRead)
 {
     DigestResult result;
     try {
-        const auto hashed = platform::realHashedDataFactory()();
-        hashed->setAlgorithm(platform::HashedData::CAPICOM_HASH_ALGORITHM_MD5);
-        const auto file = platform::openRegularFile(path, platform::OpenAccess::Read);
-        CountingDevice counted(*file, bytesRead);
-        digest::hashStream(counted, *hashed);
-        result.digest = hashed->Value();
+        result.digest = digest::digestOfFile(path, platform::realHashedDataFactory(), &bytesRead);
     } catch (const platform::VbError &error) {
         result.error = error;
     } catch (const std::bad_alloc &) {

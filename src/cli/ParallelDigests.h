@@ -14,8 +14,8 @@
 
 namespace cli {
 
-// Digest of a regular file as digest::digestOfFile takes it, adding each chunk's size to `bytesRead`
-// as it goes, for the progress line. Safe to call from several threads on separate files.
+// Digest of a regular file, adding each chunk's size to `bytesRead` as it goes, for the progress
+// line. Safe to call from several threads on separate files.
 [[nodiscard]] DigestResult digestCounting(const QString &path, std::atomic<qint64> &bytesRead);
 
 // Digests files on `jobs` threads and hands the results back in the files' order: whatever finishes
