@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -42,11 +44,18 @@ std::unique_ptr<QMessageBox> buildMessageBox(
         box->setEscapeButton(QMessageBox::Ok);
     }
 
-    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-        // Lines break where the text breaks them, not inside a long file name.
-        label->setWordWrap(false);
-        if (flags & vbMsgBoxRight)
+    if (flags & vbMsgBoxRight) {
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    // A short text makes a narrow box whose title the window manager would cut; keep room for the title.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        QFont titleFont = box->font();
+        titleFont.setBold(true);
+        const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title) + 120;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
     }
     return box;
 }
