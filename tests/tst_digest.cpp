@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::FileServices;
@@ -164,13 +165,30 @@ private Q_SLOTS:
 
     void unreadableFileGivesAccessError()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads every file");
         const QString file = path(QStringLiteral("locked.txt"));
         QVERIFY(writeFile(file, "secret"));
         QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
-        QCOMPARE(raisedNumber([&] { (void)mdl_general::Hash_Archivo(file, m_test.services); }), 70);
-        QCOMPARE(readFile(file), QByteArray()); // still unreadable, untouched
+        const auto digestNumber
+            = [&] { return raisedNumber([&] { (void)mdl_general::Hash_Archivo(file, m_test.services); }); };
+        if (::geteuid() != 0) {
+            QCOMPARE(digestNumber(), 70);
+        } else {
+            // Root reads every file: try it as nobody, in a child process, through a folder nobody may enter.
+            QVERIFY(QFile::setPermissions(m_dir.path(),
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                    | QFileDevice::ExeOther));
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+                ::_exit(dropped ? digestNumber() : 255);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 70);
+        }
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readFile(file), QByteArray("secret"));
     }
 
     void readOnlyFileIsDigested()
