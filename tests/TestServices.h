@@ -76,11 +76,15 @@ struct TestServices
     ScriptedFolders folders;
     bool hashingAvailable = true;
     int hashingObjectsMade = 0;
+    // Called each time a hashing object is made, that is when a digest begins.
+    std::function<void()> onHashing;
     platform::Services services { &platform::FileServices::process(),
         [this]() -> std::unique_ptr<platform::HashedData> {
             if (!hashingAvailable)
                 throw platform::VbError(platform::CannotCreateComponent);
             ++hashingObjectsMade;
+            if (onHashing)
+                onHashing();
             return std::make_unique<platform::HashedData>();
         },
         &messages, &dialogs, &folders };

@@ -57,8 +57,9 @@ private Q_SLOTS:
                                     << QStringLiteral("9E107D9D372BB6826BD81D3542A419D6");
         QTest::newRow("every byte value") << everyByte << QStringLiteral("E2C865DB4162BED963BFAA9EF6AC18F0");
         QTest::newRow("line breaks and NUL")
-            << QByteArray("a\r\nb\0c", 6) << QString::fromLatin1(md5Upper(QByteArray("a\r\nb\0c", 6)));
-        QTest::newRow("larger than two chunks") << large << QString::fromLatin1(md5Upper(large));
+            << QByteArray("a\r\nb\0c", 6) << QStringLiteral("88B38CA2363AE54BDFE2A0A0CE3DB660");
+        QTest::newRow("larger than two chunks")
+            << large << QStringLiteral("4E0BAF503282964E03FD647B8987A3DC");
     }
     void digestMatchesReference()
     {

@@ -84,6 +84,7 @@ private Q_SLOTS:
         m_test.dialogs.requests.clear();
         m_test.hashingAvailable = true;
         m_test.hashingObjectsMade = 0;
+        m_test.onHashing = nullptr;
         m_dir = std::make_unique<QTemporaryDir>();
         m_menu = std::make_unique<frmPrincipal>(m_test.services);
         m_menu->show();
@@ -183,7 +184,11 @@ private Q_SLOTS:
             request.dialogTitle, QStringLiteral("Seleccione el archivo al que le desea generar el HASH"));
         QCOMPARE(request.filter, QStringLiteral("Todos los tipos de arhivos"));
 
+        bool numberOneHeldDuringDigest = false;
+        m_test.onHashing = [&] { numberOneHeldDuringDigest = platform::FileServices::process().isOpen(1); };
         click(QStringLiteral("Command1(2)"));
+        QVERIFY(numberOneHeldDuringDigest);
+        QCOMPARE(platform::FileServices::process().lastOpenedNumber(), 2);
         const QString newName = stemOfNewName + digest + extension;
         QCOMPARE(filesInFolder(), QStringList { newName });
         QCOMPARE(readFile(file(newName)), content);
@@ -294,6 +299,21 @@ private Q_SLOTS:
         QCOMPARE(text(QStringLiteral("Text1(0)")), file(QStringLiteral("a.txt")));
         QCOMPARE(text(QStringLiteral("Label1(2)")), QStringLiteral("Tamaño del archivo es de: 3 Bytes"));
         QVERIFY(m_test.messages.shown.isEmpty());
+    }
+
+    void generationPickOfAMissingFile()
+    {
+        QVERIFY(writeFile(file(QStringLiteral("a.txt")), "abc"));
+        open(QStringLiteral("cmdMarbeto"), QStringLiteral("lblEspere"));
+        pick(file(QStringLiteral("a.txt")));
+        pick(file(QStringLiteral("escrito a mano.txt")));
+        const ShownBox box = onlyBox();
+        QCOMPARE(box.text, NotFound53);
+        QCOMPARE(box.title, QStringLiteral("ERROR"));
+        QCOMPARE(text(QStringLiteral("Text1(0)")), file(QStringLiteral("escrito a mano.txt")));
+        QCOMPARE(text(QStringLiteral("Label1(2)")), QStringLiteral("Tamaño del archivo es de: 3 Bytes"));
+        QCOMPARE(text(QStringLiteral("lblEspere")), QStringLiteral("Error en la Generación del HASH"));
+        QVERIFY(!QFile::exists(file(QStringLiteral("escrito a mano.txt"))));
     }
 
     void generationIgnoresASecondClickWhileTagging()
@@ -479,6 +499,16 @@ private Q_SLOTS:
         }
     }
 
+    void verificationCancelKeepsThePath()
+    {
+        QVERIFY(writeFile(file(QStringLiteral("a.txt")), "abc"));
+        open(QStringLiteral("CorrHas"), QStringLiteral("lblCorroboroHash"));
+        pick(file(QStringLiteral("a.txt")));
+        pick(QString());
+        QCOMPARE(text(QStringLiteral("Text1(0)")), file(QStringLiteral("a.txt")));
+        QVERIFY(m_test.messages.shown.isEmpty());
+    }
+
     void pickOfAMissingFileGives53()
     {
         open(QStringLiteral("CorrHas"), QStringLiteral("lblCorroboroHash"));
@@ -516,6 +546,130 @@ private Q_SLOTS:
         click(QStringLiteral("Command1(1)"));
         QCOMPARE(m_test.messages.shown.last().text, QStringLiteral("El HASH del archivo es correcto"));
         QCOMPARE(filesInFolder().size(), 1);
+    }
+
+    // Layout: every control where its table puts it, in pixels, and the tab order among them.
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("menuButton");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("place");
+        QTest::newRow("gen Frame1(0)") << "cmdMarbeto"
+                                       << "Frame1(0)"
+                                       << "frmAgregoHash" << QRect(8, 16, 489, 97);
+        QTest::newRow("gen Text1(0)") << "cmdMarbeto"
+                                      << "Text1(0)"
+                                      << "Frame1(0)" << QRect(16, 24, 337, 25);
+        QTest::newRow("gen Command1(0)") << "cmdMarbeto"
+                                         << "Command1(0)"
+                                         << "Frame1(0)" << QRect(360, 24, 113, 25);
+        QTest::newRow("gen Command1(2)") << "cmdMarbeto"
+                                         << "Command1(2)"
+                                         << "Frame1(0)" << QRect(360, 64, 113, 25);
+        QTest::newRow("gen Label1(2)") << "cmdMarbeto"
+                                       << "Label1(2)"
+                                       << "Frame1(0)" << QRect(16, 68, 265, 17);
+        QTest::newRow("gen cmdSalir") << "cmdMarbeto"
+                                      << "cmdSalir"
+                                      << "frmAgregoHash" << QRect(368, 128, 113, 25);
+        QTest::newRow("gen lblEspere") << "cmdMarbeto"
+                                       << "lblEspere"
+                                       << "frmAgregoHash" << QRect(8, 128, 353, 25);
+        QTest::newRow("ver Frame1(0)") << "CorrHas"
+                                       << "Frame1(0)"
+                                       << "frmCorroboroHash" << QRect(8, 8, 665, 169);
+        QTest::newRow("ver Command1(0)") << "CorrHas"
+                                         << "Command1(0)"
+                                         << "Frame1(0)" << QRect(264, 16, 113, 25);
+        QTest::newRow("ver Text1(0)") << "CorrHas"
+                                      << "Text1(0)"
+                                      << "Frame1(0)" << QRect(8, 48, 649, 25);
+        QTest::newRow("ver Command1(1)") << "CorrHas"
+                                         << "Command1(1)"
+                                         << "Frame1(0)" << QRect(264, 88, 113, 25);
+        QTest::newRow("ver Text1(1)") << "CorrHas"
+                                      << "Text1(1)"
+                                      << "Frame1(0)" << QRect(8, 136, 649, 25);
+        QTest::newRow("ver cmdSalir") << "CorrHas"
+                                      << "cmdSalir"
+                                      << "frmCorroboroHash" << QRect(560, 184, 113, 25);
+        QTest::newRow("ver Label1(2)") << "CorrHas"
+                                       << "Label1(2)"
+                                       << "Frame1(0)" << QRect(16, 96, 265, 17);
+        QTest::newRow("ver lbFinal") << "CorrHas"
+                                     << "lbFinal"
+                                     << "Frame1(0)" << QRect(9, 120, 241, 17);
+        QTest::newRow("ver lblCorroboroHash") << "CorrHas"
+                                              << "lblCorroboroHash"
+                                              << "frmCorroboroHash" << QRect(8, 184, 369, 17);
+        QTest::newRow("con grdDatos") << "ConHasg"
+                                      << "grdDatos"
+                                      << "frmConsulta" << QRect(8, 8, 369, 121);
+        QTest::newRow("con cmdSel") << "ConHasg"
+                                    << "cmdSel"
+                                    << "grdDatos" << QRect(32, 16, 297, 25);
+        QTest::newRow("con txtHash") << "ConHasg"
+                                     << "txtHash"
+                                     << "grdDatos" << QRect(32, 80, 297, 25);
+        QTest::newRow("con lblHash") << "ConHasg"
+                                     << "lblHash"
+                                     << "grdDatos" << QRect(32, 64, 297, 17);
+        QTest::newRow("con cmdSalir") << "ConHasg"
+                                      << "cmdSalir"
+                                      << "frmConsulta" << QRect(136, 136, 113, 25);
+    }
+    void layout()
+    {
+        QFETCH(QString, menuButton);
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, place);
+        open(menuButton, QString());
+        auto *widget = control<QWidget>(m_screen, name);
+        QVERIFY(widget);
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+        QCOMPARE(widget->geometry(), place);
+    }
+
+    void tabOrderAndSettings_data()
+    {
+        QTest::addColumn<QString>("menuButton");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("generation") << "cmdMarbeto"
+                                    << QStringList { "Text1(0)", "Command1(0)", "Command1(2)", "cmdSalir" };
+        QTest::newRow("verification")
+            << "CorrHas" << QStringList { "Command1(0)", "Text1(0)", "Command1(1)", "Text1(1)", "cmdSalir" };
+        QTest::newRow("query") << "ConHasg" << QStringList { "cmdSel", "txtHash", "cmdSalir" };
+    }
+    void tabOrderAndSettings()
+    {
+        QFETCH(QString, menuButton);
+        QFETCH(QStringList, order);
+        open(menuButton, QString());
+        QStringList chain;
+        QWidget *start = control<QWidget>(m_screen, order.first());
+        QWidget *widget = start;
+        do {
+            if (order.contains(widget->objectName()))
+                chain << widget->objectName();
+            widget = widget->nextInFocusChain();
+        } while (widget != start && chain.size() <= order.size());
+        QCOMPARE(chain, order);
+
+        for (const QString &box : { QStringLiteral("Text1(0)"), QStringLiteral("Text1(1)") }) {
+            if (auto *edit = control<QLineEdit>(m_screen, box))
+                QVERIFY(edit->isReadOnly());
+        }
+        if (auto *lblHash = control<QLabel>(m_screen, QStringLiteral("lblHash"))) {
+            QVERIFY(!lblHash->isEnabled());
+            QVERIFY(lblHash->font().bold());
+            QCOMPARE(lblHash->palette().color(QPalette::Window), QColor(255, 255, 192));
+            auto *txtHash = control<QLineEdit>(m_screen, QStringLiteral("txtHash"));
+            QCOMPARE(txtHash->alignment(), Qt::AlignCenter);
+            QVERIFY(!txtHash->isReadOnly());
+        }
     }
 
     // The folder picker, which no control starts.
@@ -598,11 +752,16 @@ private Q_SLOTS:
     void questionAnswersNoToEnterAndEscape()
     {
         QFETCH(int, key);
-        QTimer::singleShot(0, [key] {
-            QWidget *box = QApplication::activeModalWidget();
-            if (box)
+        // Presses the key as soon as the box is up, however long that takes.
+        QTimer presser;
+        presser.setInterval(20);
+        connect(&presser, &QTimer::timeout, [&presser, key] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                presser.stop();
                 QTest::keyClick(box, Qt::Key(key));
+            }
         });
+        presser.start();
         platform::MessageBoxService real;
         QCOMPARE(real.MsgBox(nullptr, QStringLiteral("Desea cambiarlo?"), 292, QStringLiteral("Atención")),
             int(platform::vbNo));

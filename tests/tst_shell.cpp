@@ -4,6 +4,7 @@
 #include "shell/Startup.h"
 #include "shell/frmPrincipal.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -62,6 +63,10 @@ private Q_SLOTS:
         QVERIFY(generate->text().isEmpty());
         QCOMPARE(generate->accessibleName(), QStringLiteral("Generar Hash"));
         QCOMPARE(generate->geometry(), QRect(224, 44, 178, 33));
+        QVERIFY(!generate->icon().isNull());
+        const auto *banner = control<QLabel>(&menu, QStringLiteral("Image1"));
+        QCOMPARE(banner->pixmap().size(), QSize(420, 213));
+        QCOMPARE(banner->geometry().topLeft(), QPoint(0, -8));
     }
 
     void eachButtonOpensItsScreen_data()

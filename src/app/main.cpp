@@ -9,6 +9,25 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+bool g_starting = true;
+QtMessageHandler g_defaultHandler = nullptr;
+
+// A display that is named but cannot be reached makes Qt give up before any window exists; say so in
+// Spanish and end normally instead of aborting.
+void startupMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg && g_starting) {
+        std::fputs(
+            "Marbeto no pudo abrir la pantalla gráfica; compruebe DISPLAY o WAYLAND_DISPLAY.\n", stderr);
+        std::_Exit(1);
+    }
+    g_defaultHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
 #ifdef Q_OS_LINUX
@@ -19,7 +38,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 #endif
+    g_defaultHandler = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
+    g_starting = false;
     configureApplication();
 
     QTranslator spanish;

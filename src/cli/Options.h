@@ -38,7 +38,7 @@ struct ParsedCommandLine
 // Upper bound for -j: more threads than this only add contention on a disk.
 inline constexpr int MaxJobs = 256;
 
-// -j 0 or none: one per processor, at least one.
+// No -j given (0): one per processor, at least one.
 [[nodiscard]] int effectiveJobs(int requested);
 
 } // namespace cli

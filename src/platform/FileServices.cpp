@@ -76,8 +76,11 @@ void Name(const QString &oldPath, const QString &newPath)
         throw errorFromErrno(errno);
     // A file system without an atomic no-replace rename: a hard link fails on a taken name too.
     if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        return;
+        if (::unlink(from.constData()) == 0)
+            return;
+        const int err = errno;
+        ::unlink(to.constData());
+        throw errorFromErrno(err);
     }
     if (errno != EPERM && errno != EXDEV && errno != ENOSYS)
         throw errorFromErrno(errno);

@@ -4,6 +4,7 @@
 #include "screens/frmConsulta.h"
 #include "screens/frmCorroboroHash.h"
 #include "shell/CentrarForm.h"
+#include "shell/Startup.h"
 #include "shell/Twips.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ frmPrincipal::~frmPrincipal()
 
 QPushButton *frmPrincipal::makeButton(const char *name, const QString &face, const QString &function, int top)
 {
+    loadPictures();
     auto *button = new QPushButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(twips::rect(3360, top, 2675, 495));
