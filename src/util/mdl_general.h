@@ -5,9 +5,9 @@
 #include <QString>
 #include <QtGlobal>
 
-// Small text and path helpers shared by the screens. Positions count from 1; a position that a routine
-// finds is held in a fixed-width variable, and one too large for it raises error 6 before anything
-// is changed.
+// Small text, number and path helpers of the shared module; no window calls them. Positions count
+// from 1; a position that a routine finds is held in a fixed-width variable, and one too large for it
+// raises error 6 before anything is changed.
 namespace mdl_general {
 
 // The system's Windows folder ending with the separator; empty when the system cannot tell it.
