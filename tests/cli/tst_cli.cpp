@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
+#include <fcntl.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +135,24 @@ const QString NotTaggedText = QStringLiteral(
     "El Archivo seleccionado no corresponde con el formato de un archivo con HASH de Intercambio");
 
 } // namespace
+
+// script(1) needs a pseudo-terminal; some containers have none.
+static bool pseudoTerminalAvailable()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return false;
+    bool usable = ::grantpt(master) == 0 && ::unlockpt(master) == 0;
+    if (usable) {
+        const char *name = ::ptsname(master);
+        const int slave = name ? ::open(name, O_RDWR | O_NOCTTY) : -1;
+        usable = slave >= 0;
+        if (slave >= 0)
+            ::close(slave);
+    }
+    ::close(master);
+    return usable;
+}
 
 class TestCli : public QObject
 {
@@ -590,6 +611,8 @@ private Q_SLOTS:
         const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
         if (script.isEmpty())
             QSKIP("script(1) is not installed");
+        if (!pseudoTerminalAvailable())
+            QSKIP("no pseudo-terminal can be opened here");
         QProcess process;
         process.setWorkingDirectory(folder());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
