@@ -37,7 +37,6 @@ private Q_SLOTS:
     void cleanup()
     {
         QCOMPARE(FileServices::process().openFileCount(), 0);
-        FileServices::process().CloseAll();
         m_test.hashingAvailable = true;
     }
 

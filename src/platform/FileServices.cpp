@@ -169,12 +169,6 @@ void FileServices::Close(int number)
         m_files[number].reset();
 }
 
-void FileServices::CloseAll()
-{
-    for (auto &file : m_files)
-        file.reset();
-}
-
 bool FileServices::isOpen(int number) const
 {
     return number >= 1 && number <= MaxFileNumber && m_files[number];
@@ -194,11 +188,6 @@ QFile &FileServices::device(int number)
     if (!m_files[number])
         throw VbError(BadFileName);
     return *m_files[number];
-}
-
-qint64 FileServices::LOF(int number)
-{
-    return device(number).size();
 }
 
 } // namespace platform

@@ -44,12 +44,10 @@ public:
 
     // Closing a number that is not open does nothing.
     void Close(int number);
-    void CloseAll();
 
     [[nodiscard]] bool isOpen(int number) const;
     [[nodiscard]] int openFileCount() const;
     [[nodiscard]] QFile &device(int number);
-    [[nodiscard]] qint64 LOF(int number);
 
     // What the last successful Open used, and how many opens succeeded: lets tests see which number a
     // routine took, and that a failing routine opened nothing.

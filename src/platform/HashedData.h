@@ -23,7 +23,6 @@ public:
         CAPICOM_HASH_ALGORITHM_SHA_512 = 6,
     };
 
-    [[nodiscard]] int algorithm() const { return m_algorithm; }
     // An algorithm we do not offer raises 5.
     void setAlgorithm(int algorithm);
 

@@ -34,21 +34,14 @@ frmAgregoHash::frmAgregoHash(const platform::Services &services, frmPrincipal &m
     setObjectName(QStringLiteral("frmAgregoHash"));
     setWindowIcon(QIcon(QStringLiteral(":/icon_generar.png")));
 
-    Frame1_0->setObjectName(QStringLiteral("Frame1(0)"));
-    Frame1_0->setGeometry(twips::rect(120, 240, 7335, 1455));
-    Text1_0->setObjectName(QStringLiteral("Text1(0)"));
-    Text1_0->setGeometry(twips::rect(240, 360, 5055, 375));
-    Command1_0->setObjectName(QStringLiteral("Command1(0)"));
-    Command1_0->setGeometry(twips::rect(5400, 360, 1695, 375));
-    Command1_2->setObjectName(QStringLiteral("Command1(2)"));
-    Command1_2->setGeometry(twips::rect(5400, 960, 1695, 375));
+    twips::placeControl(Frame1_0, QStringLiteral("Frame1(0)"), 120, 240, 7335, 1455);
+    twips::placeControl(Text1_0, QStringLiteral("Text1(0)"), 240, 360, 5055, 375);
+    twips::placeControl(Command1_0, QStringLiteral("Command1(0)"), 5400, 360, 1695, 375);
+    twips::placeControl(Command1_2, QStringLiteral("Command1(2)"), 5400, 960, 1695, 375);
     // Placed in the frame's free space beside "Generar Hash ": at the frame's lower edge it would be cut off.
-    Label1_2->setObjectName(QStringLiteral("Label1(2)"));
-    Label1_2->setGeometry(twips::rect(240, 1020, 3975, 255));
-    cmdSalir->setObjectName(QStringLiteral("cmdSalir"));
-    cmdSalir->setGeometry(twips::rect(5520, 1920, 1695, 375));
-    lblEspere->setObjectName(QStringLiteral("lblEspere"));
-    lblEspere->setGeometry(twips::rect(120, 1920, 5295, 375));
+    twips::placeControl(Label1_2, QStringLiteral("Label1(2)"), 240, 1020, 3975, 255);
+    twips::placeControl(cmdSalir, QStringLiteral("cmdSalir"), 5520, 1920, 1695, 375);
+    twips::placeControl(lblEspere, QStringLiteral("lblEspere"), 120, 1920, 5295, 375);
     lblEspere->setFont(msSansSerif(true));
 
     setTabOrder(Text1_0, Command1_0);
@@ -123,9 +116,8 @@ void frmAgregoHash::GeneroHash()
     files.Close(1);
 
     const QString path = Text1_0->text();
-    const QString folder = path.left(path.size() - (stem + extension).size());
     const QString newName = naming::taggedNameAtGeneration(stem, digestText, extension);
-    platform::Name(path, folder + newName);
+    platform::Name(path, naming::folderPartOf(path) + newName);
 
     Text1_0->clear();
     Label1_2->clear();
@@ -147,14 +139,8 @@ QString frmAgregoHash::BuscoCarpeta()
 
 void frmAgregoHash::reportFailure(const platform::VbError &error)
 {
-    QString text;
-    if (error.number() == platform::FileNotFound)
-        text = fileNotFoundText();
-    else if (error.number() == platform::InvalidCall)
-        text = QStringLiteral("El archivo seleccionado no tiene ninguna extención válida");
-    else
-        text = error.description();
-    m_services.messages->MsgBox(this, text, platform::vbExclamation, QStringLiteral("ERROR"));
-    m_services.files->Close(1);
+    showFailure(error.number() == platform::InvalidCall
+            ? QStringLiteral("El archivo seleccionado no tiene ninguna extención válida")
+            : failureText(error));
     lblEspere->setText(QStringLiteral("Error en la Generación del HASH"));
 }

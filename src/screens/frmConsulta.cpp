@@ -33,19 +33,15 @@ frmConsulta::frmConsulta(const platform::Services &services, frmPrincipal &menu)
     setWindowIcon(QIcon(QStringLiteral(":/icon_consultar.png")));
     setFixedSize(size());
 
-    grdDatos->setObjectName(QStringLiteral("grdDatos"));
-    grdDatos->setGeometry(twips::rect(120, 120, 5535, 1815));
+    twips::placeControl(grdDatos, QStringLiteral("grdDatos"), 120, 120, 5535, 1815);
     grdDatos->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
-    cmdSel->setObjectName(QStringLiteral("cmdSel"));
-    cmdSel->setGeometry(twips::rect(480, 240, 4455, 375));
+    twips::placeControl(cmdSel, QStringLiteral("cmdSel"), 480, 240, 4455, 375);
 
-    txtHash->setObjectName(QStringLiteral("txtHash"));
-    txtHash->setGeometry(twips::rect(480, 1200, 4455, 375));
+    twips::placeControl(txtHash, QStringLiteral("txtHash"), 480, 1200, 4455, 375);
     txtHash->setAlignment(Qt::AlignCenter);
 
-    lblHash->setObjectName(QStringLiteral("lblHash"));
-    lblHash->setGeometry(twips::rect(480, 960, 4455, 255));
+    twips::placeControl(lblHash, QStringLiteral("lblHash"), 480, 960, 4455, 255);
     lblHash->setAlignment(Qt::AlignCenter);
     lblHash->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblHash->setAutoFillBackground(true);
@@ -55,8 +51,7 @@ frmConsulta::frmConsulta(const platform::Services &services, frmPrincipal &menu)
     lblHash->setFont(msSansSerif(true));
     lblHash->setEnabled(false);
 
-    cmdSalir->setObjectName(QStringLiteral("cmdSalir"));
-    cmdSalir->setGeometry(twips::rect(2040, 2040, 1695, 375));
+    twips::placeControl(cmdSalir, QStringLiteral("cmdSalir"), 2040, 2040, 1695, 375);
 
     setTabOrder(cmdSel, txtHash);
     setTabOrder(txtHash, cmdSalir);

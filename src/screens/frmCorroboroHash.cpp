@@ -38,25 +38,16 @@ frmCorroboroHash::frmCorroboroHash(const platform::Services &services, frmPrinci
     noIcon.fill(Qt::transparent);
     setWindowIcon(QIcon(noIcon));
 
-    Frame1_0->setObjectName(QStringLiteral("Frame1(0)"));
-    Frame1_0->setGeometry(twips::rect(120, 120, 9975, 2535));
-    Command1_0->setObjectName(QStringLiteral("Command1(0)"));
-    Command1_0->setGeometry(twips::rect(3960, 240, 1695, 375));
-    Text1_0->setObjectName(QStringLiteral("Text1(0)"));
-    Text1_0->setGeometry(twips::rect(120, 720, 9735, 375));
-    Command1_1->setObjectName(QStringLiteral("Command1(1)"));
-    Command1_1->setGeometry(twips::rect(3960, 1320, 1695, 375));
-    Text1_1->setObjectName(QStringLiteral("Text1(1)"));
-    Text1_1->setGeometry(twips::rect(120, 2040, 9735, 375));
-    cmdSalir->setObjectName(QStringLiteral("cmdSalir"));
-    cmdSalir->setGeometry(twips::rect(8400, 2760, 1695, 375));
-    Label1_2->setObjectName(QStringLiteral("Label1(2)"));
-    Label1_2->setGeometry(twips::rect(240, 1440, 3975, 255));
-    lbFinal->setObjectName(QStringLiteral("lbFinal"));
-    lbFinal->setGeometry(twips::rect(140, 1800, 3615, 255));
+    twips::placeControl(Frame1_0, QStringLiteral("Frame1(0)"), 120, 120, 9975, 2535);
+    twips::placeControl(Command1_0, QStringLiteral("Command1(0)"), 3960, 240, 1695, 375);
+    twips::placeControl(Text1_0, QStringLiteral("Text1(0)"), 120, 720, 9735, 375);
+    twips::placeControl(Command1_1, QStringLiteral("Command1(1)"), 3960, 1320, 1695, 375);
+    twips::placeControl(Text1_1, QStringLiteral("Text1(1)"), 120, 2040, 9735, 375);
+    twips::placeControl(cmdSalir, QStringLiteral("cmdSalir"), 8400, 2760, 1695, 375);
+    twips::placeControl(Label1_2, QStringLiteral("Label1(2)"), 240, 1440, 3975, 255);
+    twips::placeControl(lbFinal, QStringLiteral("lbFinal"), 140, 1800, 3615, 255);
     lbFinal->setBuddy(Text1_1);
-    lblCorroboroHash->setObjectName(QStringLiteral("lblCorroboroHash"));
-    lblCorroboroHash->setGeometry(twips::rect(120, 2760, 5535, 255));
+    twips::placeControl(lblCorroboroHash, QStringLiteral("lblCorroboroHash"), 120, 2760, 5535, 255);
 
     setTabOrder(Command1_0, Text1_0);
     setTabOrder(Text1_0, Command1_1);
@@ -152,8 +143,6 @@ void frmCorroboroHash::BuscoCarpeta()
 
 void frmCorroboroHash::reportFailure(const platform::VbError &error)
 {
-    const QString text = error.number() == platform::FileNotFound ? fileNotFoundText() : error.description();
-    m_services.messages->MsgBox(this, text, platform::vbExclamation, QStringLiteral("ERROR"));
-    m_services.files->Close(1);
+    showFailure(failureText(error));
     lblCorroboroHash->clear();
 }

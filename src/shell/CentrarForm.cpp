@@ -81,10 +81,7 @@ void Centrar_Form(QWidget &form, qint16 horizontal, qint16 vertical)
     if (form.isWindow() && !form.isVisible()) {
         // The outer frame is known only once the window system has a window for it, if then.
         (void)form.winId();
-        if (!form.findChild<QObject *>(QStringLiteral("frameSettle"), Qt::FindDirectChildrenOnly)) {
-            auto *settle = new FrameSettle(form, horizontal, vertical);
-            settle->setObjectName(QStringLiteral("frameSettle"));
-        }
+        new FrameSettle(form, horizontal, vertical);
     }
     place(form, horizontal, vertical);
 }

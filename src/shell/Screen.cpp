@@ -21,10 +21,18 @@ Screen::Screen(
     mdl_general::Centrar_Form(*this, 2, 2);
 }
 
-QString Screen::fileNotFoundText()
+QString Screen::failureText(const platform::VbError &error)
 {
+    if (error.number() != platform::FileNotFound)
+        return error.description();
     return QStringLiteral("El archivo no se encuentra en el path seleccionado, \r\n"
                           "corrobore la ubicación del archivo al que quiere generarle HASH");
+}
+
+void Screen::showFailure(const QString &text)
+{
+    m_services.messages->MsgBox(this, text, platform::vbExclamation, QStringLiteral("ERROR"));
+    m_services.files->Close(1);
 }
 
 QFont Screen::msSansSerif(bool bold)

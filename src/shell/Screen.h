@@ -18,8 +18,8 @@ class Screen : public QWidget
     Q_OBJECT
 
 public:
-    // The text for a failure numbered 53, the same on the screens that report failures.
-    static QString fileNotFoundText();
+    // What a failed click says: the fixed text for 53 (file not found), otherwise the description.
+    static QString failureText(const platform::VbError &error);
     // "MS Sans Serif" 8.25 points, or the nearest sans serif of the same metrics the system has.
     static QFont msSansSerif(bool bold);
 
@@ -33,6 +33,9 @@ protected:
     // one pass of pending events that paints the waiting text could deliver it) and "Salir" do nothing.
     void runClick(
         const std::function<void()> &work, const std::function<void(const platform::VbError &)> &report);
+
+    // Reports a failed click in a box and gives back file number 1, which the failed work may hold.
+    void showFailure(const QString &text);
 
     // Shows the open-file dialog as the tagging screens set it up; its FileName holds the answer.
     static void showPickDialog(platform::CommonDialog &dialog, const QString &title);

@@ -17,7 +17,7 @@ frmPrincipal::frmPrincipal(const platform::Services &services)
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint)
     , m_services(services)
-    , Image1(new QLabel(this))
+    , Image1(makeImage1())
     , cmdMarbeto(
           makeButton("cmdMarbeto", QStringLiteral(":/face_generar.png"), QStringLiteral("Generar Hash"), 660))
     , CorrHas(makeButton(
@@ -29,13 +29,6 @@ frmPrincipal::frmPrincipal(const platform::Services &services)
     setWindowTitle(QStringLiteral("Marbeto V1.2"));
     setWindowIcon(QIcon(QStringLiteral(":/gear.png")));
     setFixedSize(twips::size(6285, 3075));
-
-    // The banner starts 8 pixels above the client area, under the title bar, and is drawn unscaled.
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(twips::rect(0, -120, 6300, 3195));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/banner.png")));
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->lower();
 
     // The generation button's face takes the colour of inactive window borders, the others the button face.
     QPalette generation = cmdMarbeto->palette();
@@ -59,12 +52,22 @@ frmPrincipal::~frmPrincipal()
     delete m_screen.data();
 }
 
+QLabel *frmPrincipal::makeImage1()
+{
+    // The first picture of the program: the pictures are made available here, before the buttons use theirs.
+    loadPictures();
+    auto *image = new QLabel(this);
+    // The banner starts 8 pixels above the client area, under the title bar, and is drawn unscaled.
+    twips::placeControl(image, QStringLiteral("Image1"), 0, -120, 6300, 3195);
+    image->setPixmap(QPixmap(QStringLiteral(":/banner.png")));
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return image;
+}
+
 QPushButton *frmPrincipal::makeButton(const char *name, const QString &face, const QString &function, int top)
 {
-    loadPictures();
     auto *button = new QPushButton(this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(twips::rect(3360, top, 2675, 495));
+    twips::placeControl(button, QString::fromLatin1(name), 3360, top, 2675, 495);
     button->setIcon(QIcon(face));
     button->setIconSize(QSize(175, 33));
     button->setAutoDefault(false);
@@ -87,7 +90,7 @@ template <class ScreenType> void frmPrincipal::openScreen()
 
 void frmPrincipal::closeEvent(QCloseEvent *event)
 {
-    delete m_screen.data();
+    // Only the menu can be closed, and while it is on view no screen exists.
     event->accept();
     QCoreApplication::quit();
 }

@@ -25,6 +25,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QLabel *makeImage1();
     QPushButton *makeButton(const char *name, const QString &face, const QString &function, int top);
     template <class ScreenType> void openScreen();
 
