@@ -1,7 +1,7 @@
 // Digests one file through the windows' routine and prints how fast it went and the process's peak
 // resident memory, for bench/run.sh to compare with md5sum.
 #include "digest/HashArchivo.h"
-#include "platform/Services.h"
+#include "platform/DigestServices.h"
 #include "platform/VbError.h"
 
 #include <QFile>
@@ -19,7 +19,7 @@ int main(int argc, char *argv[])
     const QString path = QFile::decodeName(argv[1]);
     try {
         const auto start = std::chrono::steady_clock::now();
-        const QString digest = mdl_general::Hash_Archivo(path, platform::Services::real());
+        const QString digest = mdl_general::Hash_Archivo(path, platform::DigestServices { &platform::FileServices::process(), platform::realHashedDataFactory() });
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         const double mib = double(platform::FileLen(path)) / (1024.0 * 1024.0);
         rusage usage {};

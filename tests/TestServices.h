@@ -78,7 +78,7 @@ struct TestServices
     int hashingObjectsMade = 0;
     // Called each time a hashing object is made, that is when a digest begins.
     std::function<void()> onHashing;
-    platform::Services services { &platform::FileServices::process(),
+    platform::Services services { { &platform::FileServices::process(),
         [this]() -> std::unique_ptr<platform::HashedData> {
             if (!hashingAvailable)
                 throw platform::VbError(platform::CannotCreateComponent);
@@ -86,7 +86,7 @@ struct TestServices
             if (onHashing)
                 onHashing();
             return std::make_unique<platform::HashedData>();
-        },
+        } },
         &messages, &dialogs, &folders };
 };
 

@@ -1,6 +1,6 @@
 #include "TestServices.h"
 
-#include "shell/CentrarForm.h"
+#include "platform/CentrarForm.h"
 #include "shell/Startup.h"
 #include "shell/frmPrincipal.h"
 

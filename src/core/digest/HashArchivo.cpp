@@ -1,0 +1,37 @@
+#include "digest/HashArchivo.h"
+
+#include "digest/HashStream.h"
+
+namespace mdl_general {
+
+QString Hash_Archivo(const QString &path, const platform::DigestServices &services)
+{
+    // The component first: when it cannot be had, no file is opened.
+    const auto hashed = services.createHashedData();
+    hashed->setAlgorithm(platform::HashedData::CAPICOM_HASH_ALGORITHM_MD5);
+
+    auto &files = *services.files;
+    const int number = files.FreeFile();
+    files.Open(number, path, platform::OpenAccess::Read);
+    try {
+        digest::hashStream(files.device(number), *hashed);
+    } catch (...) {
+        files.Close(number);
+        throw;
+    }
+    files.Close(number);
+    return hashed->Value();
+}
+
+} // namespace mdl_general
+
+namespace digest {
+
+void ObtengoHashArchivo(QString &HashdeArchivo, const QString &path, const platform::DigestServices &services)
+{
+    services.files->Open(1, path, platform::OpenAccess::Read);
+    HashdeArchivo = mdl_general::Hash_Archivo(path, services);
+    services.files->Close(1);
+}
+
+} // namespace digest

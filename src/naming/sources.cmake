@@ -1,3 +1,0 @@
-target_sources(marbeto_core PRIVATE
-    naming/TaggedName.h naming/TaggedName.cpp
-)

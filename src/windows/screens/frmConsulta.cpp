@@ -1,0 +1,92 @@
+#include "screens/frmConsulta.h"
+
+#include "digest/HashArchivo.h"
+#include "platform/VbError.h"
+#include "screens/WaitCursor.h"
+#include "platform/Twips.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <array>
+#include <functional>
+
+namespace {
+
+const QString Caption = QStringLiteral("Hash del Archivo ");
+
+} // namespace
+
+frmConsulta::frmConsulta(const platform::Services &services, QWidget &menu)
+    : Screen(services, menu, QSize(5775, 2535), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , grdDatos(new QFrame(this))
+    , cmdSel(new QPushButton(QStringLiteral("Seleccionar Archivo"), grdDatos))
+    , txtHash(new QLineEdit(grdDatos))
+    , lblHash(new QLabel(Caption, grdDatos))
+    , cmdSalir(new QPushButton(QStringLiteral("Salir"), this))
+    , CommonDialog1(*services.fileDialogs, this)
+{
+    setObjectName(QStringLiteral("frmConsulta"));
+    setWindowTitle(QStringLiteral("Consulta de Hash"));
+    setWindowIcon(QIcon(QStringLiteral(":/icon_consultar.png")));
+    setFixedSize(size());
+
+    twips::placeControl(grdDatos, QStringLiteral("grdDatos"), 120, 120, 5535, 1815);
+    grdDatos->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+
+    twips::placeControl(cmdSel, QStringLiteral("cmdSel"), 480, 240, 4455, 375);
+
+    twips::placeControl(txtHash, QStringLiteral("txtHash"), 480, 1200, 4455, 375);
+    txtHash->setAlignment(Qt::AlignCenter);
+
+    twips::placeControl(lblHash, QStringLiteral("lblHash"), 480, 960, 4455, 255);
+    lblHash->setAlignment(Qt::AlignCenter);
+    lblHash->setFrameStyle(QFrame::Box | QFrame::Plain);
+    lblHash->setAutoFillBackground(true);
+    QPalette yellow = lblHash->palette();
+    yellow.setColor(QPalette::Window, QColor(255, 255, 192));
+    lblHash->setPalette(yellow);
+    lblHash->setFont(msSansSerif(true));
+    lblHash->setEnabled(false);
+
+    twips::placeControl(cmdSalir, QStringLiteral("cmdSalir"), 2040, 2040, 1695, 375);
+
+    setTabOrder(cmdSel, txtHash);
+    setTabOrder(txtHash, cmdSalir);
+
+    connect(cmdSel, &QPushButton::clicked, this, &frmConsulta::cmdSel_Click);
+    connect(cmdSalir, &QPushButton::clicked, this, &frmConsulta::VuelvoMenu);
+}
+
+void frmConsulta::cmdSel_Click()
+{
+    QString fullPath;
+    QString digestText;
+    const std::array<std::function<void()>, 7> steps {
+        [&] { txtHash->clear(); },
+        [&] {
+            CommonDialog1.Flags = platform::cdlOFNFileMustExist | platform::cdlOFNHideReadOnly;
+            CommonDialog1.FilterIndex = 1;
+        },
+        [&] { CommonDialog1.setAction(1); },
+        [&] { fullPath = CommonDialog1.FileName; },
+        [&] { lblHash->setText(Caption + fullPath); },
+        [&] {
+            const WaitCursor busy;
+            digestText = mdl_general::Hash_Archivo(fullPath, m_services);
+        },
+        [&] { txtHash->setText(digestText); },
+    };
+    // A failed step is never shown: the query goes on with the next one unless the dialog's
+    // cancel-error flag asks to stop, so a failed digest ends as an empty digest box.
+    for (const auto &step : steps) {
+        try {
+            step();
+        } catch (const std::exception &) {
+            if (CommonDialog1.CancelError)
+                return;
+        }
+    }
+}

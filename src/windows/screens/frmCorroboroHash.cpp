@@ -1,0 +1,148 @@
+#include "screens/frmCorroboroHash.h"
+
+#include "digest/HashArchivo.h"
+#include "naming/TaggedName.h"
+#include "platform/VbError.h"
+#include "screens/WaitCursor.h"
+#include "platform/Twips.h"
+#include "util/BuscoCarpeta.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+frmCorroboroHash::frmCorroboroHash(const platform::Services &services, QWidget &menu)
+    : Screen(services, menu, QSize(10245, 3285), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , Frame1_0(new QGroupBox(this))
+    , Command1_0(new QPushButton(Frame1_0))
+    , Text1_0(new QLineEdit(Frame1_0))
+    , Command1_1(new QPushButton(Frame1_0))
+    , Text1_1(new QLineEdit(Frame1_0))
+    , cmdSalir(new QPushButton(QStringLiteral("Salir"), this))
+    , Label1_2(new QLabel(Frame1_0))
+    , lbFinal(new QLabel(QStringLiteral("Archivo Final:"), Frame1_0))
+    , lblCorroboroHash(new QLabel(this))
+    , CommonDialog1(*services.fileDialogs, this)
+{
+    setObjectName(QStringLiteral("frmCorroboroHash"));
+    // This screen has no icon of its own; an empty picture keeps the program's from standing in.
+    QPixmap noIcon(32, 32);
+    noIcon.fill(Qt::transparent);
+    setWindowIcon(QIcon(noIcon));
+
+    twips::placeControl(Frame1_0, QStringLiteral("Frame1(0)"), 120, 120, 9975, 2535);
+    twips::placeControl(Command1_0, QStringLiteral("Command1(0)"), 3960, 240, 1695, 375);
+    twips::placeControl(Text1_0, QStringLiteral("Text1(0)"), 120, 720, 9735, 375);
+    twips::placeControl(Command1_1, QStringLiteral("Command1(1)"), 3960, 1320, 1695, 375);
+    twips::placeControl(Text1_1, QStringLiteral("Text1(1)"), 120, 2040, 9735, 375);
+    twips::placeControl(cmdSalir, QStringLiteral("cmdSalir"), 8400, 2760, 1695, 375);
+    twips::placeControl(Label1_2, QStringLiteral("Label1(2)"), 240, 1440, 3975, 255);
+    twips::placeControl(lbFinal, QStringLiteral("lbFinal"), 140, 1800, 3615, 255);
+    lbFinal->setBuddy(Text1_1);
+    twips::placeControl(lblCorroboroHash, QStringLiteral("lblCorroboroHash"), 120, 2760, 5535, 255);
+
+    setTabOrder(Command1_0, Text1_0);
+    setTabOrder(Text1_0, Command1_1);
+    setTabOrder(Command1_1, Text1_1);
+    setTabOrder(Text1_1, cmdSalir);
+
+    // Load.
+    setWindowTitle(QStringLiteral("Corroboración de Hash"));
+    Command1_0->setText(QStringLiteral("Seleccione el archivo"));
+    Command1_1->setText(QStringLiteral("Corroborar Hash "));
+    Text1_0->setReadOnly(true);
+    Text1_1->setReadOnly(true);
+    Frame1_0->setTitle(QStringLiteral("Seleccione el archivo que quiere corroborar su Hash:"));
+
+    connect(Command1_0, &QPushButton::clicked, this, [this] { Command1_Click(0); });
+    connect(Command1_1, &QPushButton::clicked, this, [this] { Command1_Click(1); });
+    connect(cmdSalir, &QPushButton::clicked, this, &frmCorroboroHash::VuelvoMenu);
+}
+
+void frmCorroboroHash::Command1_Click(int Index)
+{
+    runClick(
+        [&] {
+            if (Index == 0)
+                pickFile();
+            else if (Index == 1)
+                verify();
+        },
+        [this](const platform::VbError &error) { reportFailure(error); });
+}
+
+void frmCorroboroHash::pickFile()
+{
+    showPickDialog(CommonDialog1, QStringLiteral("Seleccione el archivo al que le desea corroborar el HASH"));
+    if (CommonDialog1.FileName.isEmpty())
+        return;
+    Text1_0->setText(CommonDialog1.FileName);
+    m_tamanio = platform::FileLen(CommonDialog1.FileName);
+}
+
+void frmCorroboroHash::verify()
+{
+    lblCorroboroHash->setText(QStringLiteral("Corroborando Hash... Por Favor Espere..."));
+    QCoreApplication::processEvents();
+    CorroboroHash();
+    lblCorroboroHash->clear();
+}
+
+void frmCorroboroHash::CorroboroHash()
+{
+    const QString path = Text1_0->text();
+    const QString nomArc = naming::fileNameOf(path);
+
+    QString strHash, nombreArc, ExtenArc, menError;
+    naming::ObtengoHashString(nomArc, strHash, nombreArc, ExtenArc, menError);
+    if (!menError.isEmpty()) {
+        m_services.messages->MsgBox(this, menError, platform::vbCritical, QStringLiteral("ERROR"));
+        return;
+    }
+
+    QString HashdeArchivo;
+    {
+        const WaitCursor busy;
+        digest::ObtengoHashArchivo(HashdeArchivo, path, m_services);
+    }
+
+    if (strHash == HashdeArchivo) {
+        m_services.messages->MsgBox(this, QStringLiteral("El HASH del archivo es correcto"),
+            platform::vbMsgBoxRight, QStringLiteral("Corroboración de HASH"));
+        return;
+    }
+
+    const QString question = QStringLiteral("El HASH obtenido del archivo solicitado no es valido") + CrLf
+        + QStringLiteral("(HASH del archivo: ") + HashdeArchivo + CrLf
+        + QStringLiteral("HASH obtenido tras la verificación: ") + strHash + QStringLiteral(")") + CrLf + CrLf
+        + QStringLiteral("Desea cambiarlo?");
+    const int answer = m_services.messages->MsgBox(this, question,
+        platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2, QStringLiteral("Atención"));
+    if (answer == platform::vbYes) {
+        Text1_1->setText(naming::CambioHashArchivo(path, nomArc, HashdeArchivo, nombreArc, ExtenArc));
+        m_services.messages->MsgBox(this, QStringLiteral("El archivo se modificó satisfactoriamente"),
+            platform::vbOKOnly, QStringLiteral("Corroboración de HASH"));
+    } else {
+        m_services.messages->MsgBox(this, QStringLiteral("El archivo mantendrá el código Hash inválido"),
+            platform::vbExclamation, QStringLiteral("HASH inválido"));
+    }
+}
+
+void frmCorroboroHash::BuscoCarpeta()
+{
+    Text1_1->setText(util::BuscoCarpeta(*m_services.folders, this));
+}
+
+void frmCorroboroHash::reportFailure(const platform::VbError &error)
+{
+    showFailure(failureText(error));
+    lblCorroboroHash->clear();
+}

@@ -1,0 +1,96 @@
+#include "shell/frmPrincipal.h"
+
+#include "screens/frmAgregoHash.h"
+#include "screens/frmConsulta.h"
+#include "screens/frmCorroboroHash.h"
+#include "platform/CentrarForm.h"
+#include "shell/Startup.h"
+#include "platform/Twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+frmPrincipal::frmPrincipal(const platform::Services &services)
+    : QWidget(nullptr,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint)
+    , m_services(services)
+    , Image1(makeImage1())
+    , cmdMarbeto(
+          makeButton("cmdMarbeto", QStringLiteral(":/face_generar.png"), QStringLiteral("Generar Hash"), 660))
+    , CorrHas(makeButton(
+          "CorrHas", QStringLiteral(":/face_corroborar.png"), QStringLiteral("Corroborar Hash"), 1350))
+    , ConHasg(makeButton(
+          "ConHasg", QStringLiteral(":/face_consultar.png"), QStringLiteral("Consultar Hash"), 2040))
+{
+    setObjectName(QStringLiteral("frmPrincipal"));
+    setWindowTitle(QStringLiteral("Marbeto V1.2"));
+    setWindowIcon(QIcon(QStringLiteral(":/gear.png")));
+    setFixedSize(twips::size(6285, 3075));
+
+    // The generation button's face takes the colour of inactive window borders, the others the button face.
+    QPalette generation = cmdMarbeto->palette();
+    generation.setColor(
+        QPalette::Button, QApplication::palette().color(QPalette::Inactive, QPalette::Midlight));
+    cmdMarbeto->setPalette(generation);
+
+    setTabOrder(cmdMarbeto, CorrHas);
+    setTabOrder(CorrHas, ConHasg);
+
+    connect(cmdMarbeto, &QPushButton::clicked, this, &frmPrincipal::openScreen<frmAgregoHash>);
+    connect(CorrHas, &QPushButton::clicked, this, &frmPrincipal::openScreen<frmCorroboroHash>);
+    connect(ConHasg, &QPushButton::clicked, this, &frmPrincipal::openScreen<frmConsulta>);
+
+    mdl_general::Centrar_Form(*this, 2, 2);
+    cmdMarbeto->setFocus();
+}
+
+frmPrincipal::~frmPrincipal()
+{
+    delete m_screen.data();
+}
+
+QLabel *frmPrincipal::makeImage1()
+{
+    // The first picture of the program: the pictures are made available here, before the buttons use theirs.
+    loadPictures();
+    auto *image = new QLabel(this);
+    // The banner starts 8 pixels above the client area, under the title bar, and is drawn unscaled.
+    twips::placeControl(image, QStringLiteral("Image1"), 0, -120, 6300, 3195);
+    image->setPixmap(QPixmap(QStringLiteral(":/banner.png")));
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return image;
+}
+
+QPushButton *frmPrincipal::makeButton(const char *name, const QString &face, const QString &function, int top)
+{
+    auto *button = new QPushButton(this);
+    twips::placeControl(button, QString::fromLatin1(name), 3360, top, 2675, 495);
+    button->setIcon(QIcon(face));
+    button->setIconSize(QSize(175, 33));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    // No caption on a picture button: screen readers get its function instead.
+    button->setAccessibleName(function);
+    button->setToolTip(function);
+    button->setAutoFillBackground(true);
+    return button;
+}
+
+template <class ScreenType> void frmPrincipal::openScreen()
+{
+    if (m_screen)
+        return; // one screen at a time
+    auto *screen = new ScreenType(m_services, *this);
+    m_screen = screen;
+    screen->show();
+}
+
+void frmPrincipal::closeEvent(QCloseEvent *event)
+{
+    // Only the menu can be closed, and while it is on view no screen exists.
+    event->accept();
+    QCoreApplication::quit();
+}
