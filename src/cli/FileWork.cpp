@@ -1,11 +1,18 @@
 #include "cli/FileWork.h"
 
-#include "naming/TaggedName.h"
-#include "platform/FileServices.h"
+#include "Texts.h"
+#include "platform/FileSystem.h"
+#include "platform/RawPath.h"
+#include "platform/VbError.h"
+
+#include <map>
+#include <unistd.h>
 
 namespace cli {
 
 namespace {
+
+using platform::FileKind;
 
 Outcome failure(const QString &path, const QString &message, Status status = Failed)
 {
@@ -15,21 +22,37 @@ Outcome failure(const QString &path, const QString &message, Status status = Fai
     return outcome;
 }
 
-QString readFailureText(Command command, const platform::VbError &error)
+// A result line: names as md5sum prints them, the whole line marked with a leading "\" when one of
+// them had to be escaped.
+QByteArray resultLine(const QByteArray &before, const QList<QString> &names, const QList<QByteArray> &between)
 {
-    switch (error.number()) {
+    QByteArray line = before;
+    bool anyEscaped = false;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        bool escaped = false;
+        line += platform::printableName(names.at(i), &escaped);
+        anyEscaped = anyEscaped || escaped;
+        if (i < between.size())
+            line += between.at(i);
+    }
+    return anyEscaped ? '\\' + line : line;
+}
+
+QString readFailureText(Command command, const platform::Failure &failure)
+{
+    switch (failure.number) {
     case platform::FileNotFound:
-        return command == Command::Generar ? generationNotFoundMessage() : error.description();
+        return command == Command::Generar ? texts::oneLine(texts::fileNotFound()) : failure.description;
     case platform::PermissionDenied:
         return QStringLiteral("Permiso denegado: no se puede leer el archivo");
     default:
-        return error.description();
+        return failure.description;
     }
 }
 
-QString renameFailureText(Command command, const platform::VbError &error, const QString &newPath)
+QString renameFailureText(Command command, const platform::Failure &failure, const QString &newPath)
 {
-    switch (error.number()) {
+    switch (failure.number) {
     case platform::FileExists:
         return QStringLiteral("no se renombró: ya existe «%1»; los dos archivos quedan como estaban")
             .arg(naming::fileNameOf(newPath));
@@ -38,80 +61,95 @@ QString renameFailureText(Command command, const platform::VbError &error, const
             "no se renombró: el nombre nuevo es demasiado largo o no es válido (%1 caracteres)")
             .arg(naming::fileNameOf(newPath).size());
     case platform::FileNotFound:
-        return command == Command::Generar
-            ? generationNotFoundMessage()
-            : QStringLiteral("no se renombró: el archivo ya no está en su lugar");
+        return command == Command::Generar ? texts::oneLine(texts::fileNotFound())
+                                           : QStringLiteral("no se renombró: el archivo ya no está en su lugar");
     case platform::PermissionDenied:
         return QStringLiteral("no se renombró: Permiso denegado en la carpeta");
     default:
-        return QStringLiteral("no se renombró: ") + error.description();
+        return QStringLiteral("no se renombró: ") + failure.description;
     }
 }
 
-Outcome generated(const Plan &plan, const QString &digest)
+// Renames what was read, once sure that the path still names it unchanged.
+platform::Status renameRead(const DigestResult &digest, const QString &path, const QString &newPath)
 {
-    const QString newPath
-        = naming::taggedPathAtGeneration(naming::folderPartOf(plan.path), plan.stem, digest, plan.extension);
-    try {
-        platform::Name(plan.path, newPath);
-    } catch (const platform::VbError &error) {
-        return failure(plan.path, renameFailureText(Command::Generar, error, newPath));
+    if (const auto changed = digest.file->checkUnchanged(path))
+        return changed;
+    return platform::renameNoReplace(path, newPath);
+}
+
+Outcome generated(const Plan &plan, const DigestResult &digest)
+{
+    // A second run over the same files leaves the names that already carry their digest alone.
+    if (plan.tag && plan.tag->digest.compare(digest.digest, Qt::CaseInsensitive) == 0) {
+        Outcome outcome;
+        outcome.out.append(resultLine({}, { plan.path() }, { QByteArrayLiteral(": ya lleva su HASH") }));
+        return outcome;
     }
+    const QString newPath = naming::taggedPathAtGeneration(
+        naming::folderPartOf(plan.path()), plan.parts->stem, digest.digest, plan.parts->extension);
+    if (const auto failed = renameRead(digest, plan.path(), newPath))
+        return failure(plan.path(), renameFailureText(Command::Generar, *failed, newPath));
     Outcome outcome;
-    outcome.out.append(plan.path + QStringLiteral(" -> ") + newPath);
+    outcome.out.append(resultLine({}, { plan.path(), newPath }, { QByteArrayLiteral(" -> ") }));
     return outcome;
 }
 
-Outcome checked(const Options &options, const Plan &plan, const QString &digest)
+Outcome checked(const Options &options, const Plan &plan, const DigestResult &digest)
 {
     Outcome outcome;
+    const naming::TaggedName &tag = *plan.tag;
     // Exact text comparison, letter case included, as the verification window makes it.
-    if (plan.expectedDigest == digest) {
-        outcome.out.append(plan.path + QStringLiteral(": CORRECTO"));
+    if (tag.digest == digest.digest) {
+        outcome.out.append(resultLine({}, { plan.path() }, { QByteArrayLiteral(": CORRECTO") }));
         return outcome;
     }
     outcome.status = Mismatch;
-    QString line = plan.path
-        + QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)").arg(plan.expectedDigest, digest);
+    QString detail = QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)").arg(tag.digest, digest.digest);
+    if (tag.digest.compare(digest.digest, Qt::CaseInsensitive) == 0)
+        detail += QStringLiteral(" (solo difieren en mayúsculas y minúsculas)");
+    QByteArray suffix = detail.toUtf8();
     if (options.retag) {
-        try {
-            const QString newPath = naming::CambioHashArchivo(
-                plan.path, plan.fileName, digest, plan.plainName, plan.taggedExtension);
-            line += QStringLiteral("; renombrado a ") + newPath;
-        } catch (const platform::VbError &error) {
-            const QString newPath = naming::retaggedPath(
-                plan.path, plan.fileName, digest, plan.plainName, plan.taggedExtension);
-            outcome.err.append(
-                problemLine(plan.path, renameFailureText(Command::Corroborar, error, newPath)));
+        const QString newPath = naming::retaggedPath(
+            plan.path(), naming::fileNameOf(plan.path()), digest.digest, tag.plainName, tag.extension);
+        if (plan.input.isLink) {
+            outcome.err.append(problemLine(plan.path(), texts::symbolicLinkNotRenamed()));
             outcome.status = Failed;
+        } else if (const auto failed = renameRead(digest, plan.path(), newPath)) {
+            outcome.err.append(problemLine(plan.path(), renameFailureText(Command::Corroborar, *failed, newPath)));
+            outcome.status = Failed;
+        } else {
+            outcome.out.append(resultLine({}, { plan.path(), newPath }, { suffix + "; renombrado a " }));
+            return outcome;
         }
     }
-    outcome.out.append(line);
+    outcome.out.append(resultLine({}, { plan.path() }, { suffix }));
     return outcome;
 }
 
-} // namespace
-
-QString problemLine(const QString &path, const QString &message)
+Outcome notTagged(const QString &path)
 {
-    return QStringLiteral("marbeto-cli: ") + path + QStringLiteral(": ") + message;
+    Outcome outcome;
+    outcome.out.append(
+        resultLine({}, { path }, { QStringLiteral(": SIN HASH (%1)").arg(texts::notTagged()).toUtf8() }));
+    outcome.status = Mismatch;
+    return outcome;
 }
 
-QString noExtensionMessage()
+bool isOwnOutput(const platform::FileIdentity &id)
 {
-    return QStringLiteral("El archivo seleccionado no tiene ninguna extención válida");
+    for (const int descriptor : { STDOUT_FILENO, STDERR_FILENO }) {
+        const auto stream = platform::identityOfDescriptor(descriptor);
+        if (stream && stream->kind == FileKind::Regular && stream->sameFile(id))
+            return true;
+    }
+    return false;
 }
 
-QString generationNotFoundMessage()
-{
-    return QStringLiteral("El archivo no se encuentra en el path seleccionado, corrobore la ubicación del "
-                          "archivo al que quiere generarle HASH");
-}
-
-Plan planFor(Command command, const Input &input)
+Plan planFor(Command command, bool renames, const Input &input)
 {
     Plan plan;
-    plan.path = input.path;
+    plan.input = input;
     if (!input.problem.isEmpty()) {
         plan.settled = failure(input.path, input.problem);
         return plan;
@@ -122,53 +160,76 @@ Plan planFor(Command command, const Input &input)
         break;
     case Command::Generar:
         // The name is taken apart before the file is read, so a name without "." is refused unread.
-        try {
-            plan.stem = naming::stemOf(fileName);
-            plan.extension = naming::extensionOf(fileName);
-        } catch (const platform::VbError &) {
-            plan.settled = failure(input.path, noExtensionMessage());
-        }
+        plan.parts = naming::splitName(fileName);
+        plan.tag = naming::readTag(fileName);
+        if (!plan.parts)
+            plan.settled = failure(input.path, texts::noValidExtension());
+        else if (input.isLink && input.target.kind != FileKind::Missing)
+            plan.settled = failure(input.path, texts::symbolicLinkNotRenamed());
         break;
-    case Command::Corroborar: {
-        plan.fileName = fileName;
-        QString notTagged;
-        try {
-            naming::ObtengoHashString(
-                fileName, plan.expectedDigest, plan.plainName, plan.taggedExtension, notTagged);
-        } catch (const platform::VbError &) {
-            // Not a file that cannot be read: a name that cannot carry a digest.
-            plan.settled = failure(input.path,
-                QStringLiteral("el nombre no tiene extensión («.»), así que no lleva HASH"), Mismatch);
-            break;
-        }
-        if (!notTagged.isEmpty()) {
-            Outcome outcome;
-            outcome.out.append(input.path + QStringLiteral(": SIN HASH (") + notTagged + u')');
-            outcome.status = Mismatch;
-            plan.settled = outcome;
-        }
+    case Command::Corroborar:
+        plan.tag = naming::readTag(fileName);
+        if (!plan.tag && input.target.kind != FileKind::Missing)
+            plan.settled = notTagged(input.path);
         break;
     }
+    if (plan.settled || input.target.kind == FileKind::Missing)
+        return plan;
+    // Refused without opening: a pipe would hurt its writer, a device could be a terminal.
+    if (input.target.kind != FileKind::Regular) {
+        plan.settled = failure(input.path, platform::errorDescription(platform::PathAccess)
+                + QStringLiteral(": no es un archivo común (carpeta, tubería, socket o dispositivo)"));
+    } else if (renames && isOwnOutput(input.target)) {
+        plan.settled = failure(input.path, QStringLiteral("es el archivo en el que marbeto-cli escribe; no se lee"));
     }
     return plan;
+}
+
+} // namespace
+
+QByteArray problemLine(const QString &path, const QString &message)
+{
+    return QByteArrayLiteral("marbeto-cli: ") + platform::printableName(path) + ": " + message.toUtf8();
+}
+
+std::vector<Plan> planAll(const Options &options, const std::vector<Input> &inputs)
+{
+    const bool renames = options.command == Command::Generar || options.retag;
+    std::vector<Plan> plans;
+    plans.reserve(inputs.size());
+    std::map<std::pair<quint64, quint64>, QString> seen;
+    for (const Input &input : inputs) {
+        Plan plan = planFor(options.command, renames, input);
+        if (renames && plan.needsDigest() && input.target.kind == FileKind::Regular) {
+            const auto [at, first] = seen.try_emplace({ input.target.device, input.target.inode }, input.path);
+            if (!first) {
+                Outcome outcome;
+                outcome.out.append(resultLine({}, { input.path, at->second },
+                    { QByteArrayLiteral(": es el mismo archivo que "), QByteArrayLiteral(", ya trabajado en esta orden") }));
+                plan.settled = outcome;
+            }
+        }
+        plans.push_back(std::move(plan));
+    }
+    return plans;
 }
 
 Outcome complete(const Options &options, const Plan &plan, const DigestResult &digest)
 {
     if (plan.settled)
         return *plan.settled;
-    if (digest.error)
-        return failure(plan.path, readFailureText(options.command, *digest.error));
+    if (digest.failure)
+        return failure(plan.path(), readFailureText(options.command, *digest.failure));
     switch (options.command) {
     case Command::Consultar: {
         Outcome outcome;
-        outcome.out.append(digest.digest + QStringLiteral("  ") + plan.path);
+        outcome.out.append(resultLine(digest.digest.toLatin1() + "  ", { plan.path() }, {}));
         return outcome;
     }
     case Command::Generar:
-        return generated(plan, digest.digest);
+        return generated(plan, digest);
     case Command::Corroborar:
-        return checked(options, plan, digest.digest);
+        return checked(options, plan, digest);
     }
     return {};
 }

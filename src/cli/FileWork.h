@@ -3,11 +3,15 @@
 #include "cli/Inputs.h"
 #include "cli/Options.h"
 
-#include "platform/VbError.h"
+#include "digest/HashStream.h"
+#include "naming/TaggedName.h"
+#include "platform/Failure.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace cli {
@@ -15,11 +19,11 @@ namespace cli {
 // Exit statuses; a run ends with the worst of its files.
 enum Status : int { Fine = 0, Mismatch = 1, Failed = 2 };
 
-// What one file's work printed and how it went.
+// What one file's work printed and how it went. Lines are bytes: names are printed as they are.
 struct Outcome
 {
-    QStringList out; // results, for standard output
-    QStringList err; // problems, for standard error
+    QList<QByteArray> out; // results, for standard output
+    QList<QByteArray> err; // problems, for standard error
     Status status = Fine;
 };
 
@@ -27,39 +31,32 @@ struct Outcome
 // is needed at all (a name that cannot be tagged or read as tagged is settled without reading).
 struct Plan
 {
-    QString path;
-    // generar: the pieces the tagged name is built from.
-    QString stem;
-    QString extension;
-    // corroborar: the pieces ObtengoHashString reads out of the name.
-    QString fileName;
-    QString expectedDigest;
-    QString plainName;
-    QString taggedExtension;
-
+    Input input;
+    std::optional<naming::NameParts> parts; // generar
+    std::optional<naming::TaggedName> tag; // corroborar, and generar to skip a name already tagged
     std::optional<Outcome> settled; // set when the file needs no reading
     [[nodiscard]] bool needsDigest() const { return !settled.has_value(); }
+    [[nodiscard]] const QString &path() const { return input.path; }
 };
 
-// The digest of a file's content, or why it could not be had.
+// The digest of a file's content with the file still open, or why it could not be had.
 struct DigestResult
 {
     QString digest;
-    std::optional<platform::VbError> error;
+    std::unique_ptr<platform::OpenedFile> file;
+    std::optional<platform::Failure> failure;
 };
 
-// The checks each command makes on a name before reading, in the windows' order.
-[[nodiscard]] Plan planFor(Command command, const Input &input);
+// Settles what can be settled from the names alone, in the windows' order, for every input of a run
+// (a file named twice in one run is worked on once).
+[[nodiscard]] std::vector<Plan> planAll(const Options &options, const std::vector<Input> &inputs);
 
 // Finishes one file once its digest is known: prints, and for generar (and corroborar --cambiar)
-// renames. Runs on the main thread, one file after the other.
+// renames, after checking that the path still names the file that was read, unchanged. Runs on the
+// main thread, one file after the other.
 [[nodiscard]] Outcome complete(const Options &options, const Plan &plan, const DigestResult &digest);
 
 // The line every problem is reported with.
-[[nodiscard]] QString problemLine(const QString &path, const QString &message);
-
-// Window texts that generar shares with the generation window.
-[[nodiscard]] QString noExtensionMessage();
-[[nodiscard]] QString generationNotFoundMessage();
+[[nodiscard]] QByteArray problemLine(const QString &path, const QString &message);
 
 } // namespace cli

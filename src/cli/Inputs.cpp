@@ -1,27 +1,42 @@
 #include "cli/Inputs.h"
 
 #include "platform/Paths.h"
-#include "platform/VbError.h"
 
-#include <QFile>
-
-#include <algorithm>
-#include <cerrno>
 #include <set>
 #include <utility>
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace cli {
 
 namespace {
 
-using FolderId = std::pair<dev_t, ino_t>;
+using platform::FileKind;
+using platform::Links;
 
 QString folderWithoutRecursion()
 {
     return QStringLiteral("es una carpeta; use -r para recorrerla");
+}
+
+Input inputFor(const QString &path)
+{
+    Input input;
+    input.path = path;
+    const auto self = platform::identityOf(path, Links::DoNotFollow);
+    if (!self) {
+        input.problem = self.failure().description;
+        return input;
+    }
+    input.isLink = self->kind == FileKind::SymbolicLink;
+    if (!input.isLink) {
+        input.target = self.value();
+        return input;
+    }
+    const auto target = platform::identityOf(path, Links::Follow);
+    if (!target)
+        input.problem = target.failure().description;
+    else
+        input.target = target.value();
+    return input;
 }
 
 class Walker
@@ -31,43 +46,32 @@ public:
         : m_inputs(inputs)
     { }
 
-    void walk(const QString &folder, const struct stat &info)
+    void walk(const QString &folder, const platform::FileIdentity &id)
     {
-        if (!m_walked.insert({ info.st_dev, info.st_ino }).second)
+        if (!m_walked.insert({ id.device, id.inode }).second)
             return;
-        DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-        if (!dir) {
-            m_inputs.push_back({ folder, -1,
-                QStringLiteral("no se pudo leer la carpeta: ")
-                    + platform::errorFromErrno(errno).description() });
+        const auto entries = platform::listFolder(folder);
+        if (!entries) {
+            m_inputs.push_back(
+                { folder, false, {}, QStringLiteral("no se pudo leer la carpeta: ") + entries.failure().description });
             return;
         }
-        std::vector<QByteArray> names;
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-        // Byte order: the same on every machine, whatever the locale.
-        std::sort(names.begin(), names.end());
-
-        for (const QByteArray &name : names) {
-            const QString path = joinPath(folder, QFile::decodeName(name));
-            struct stat entryInfo
-            {
-            };
-            // stat, not lstat: a link to a folder is walked, a link to a file is a file.
-            if (::stat(QFile::encodeName(path).constData(), &entryInfo) == 0 && S_ISDIR(entryInfo.st_mode))
-                walk(path, entryInfo);
-            else
-                m_inputs.push_back({ path, S_ISREG(entryInfo.st_mode) ? qint64(entryInfo.st_size) : -1, {} });
+        for (const platform::FolderEntry &entry : entries.value()) {
+            const QString path = joinPath(folder, entry.name);
+            Input input = inputFor(path);
+            if (input.isLink && input.target.kind == FileKind::Folder)
+                continue; // not followed: the walk stays inside the tree
+            if (!input.isLink && input.target.kind == FileKind::Folder) {
+                walk(path, input.target);
+                continue;
+            }
+            m_inputs.push_back(std::move(input));
         }
     }
 
 private:
     std::vector<Input> &m_inputs;
-    std::set<FolderId> m_walked;
+    std::set<std::pair<quint64, quint64>> m_walked;
 };
 
 } // namespace
@@ -84,20 +88,18 @@ std::vector<Input> expandInputs(const QStringList &given, bool recursive)
     std::vector<Input> inputs;
     Walker walker(inputs);
     for (const QString &path : given) {
-        struct stat info
-        {
-        };
-        const bool exists = !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0;
-        if (exists && S_ISDIR(info.st_mode)) {
+        Input input = inputFor(path);
+        if (input.problem.isEmpty() && input.target.kind == FileKind::Folder) {
+            // A folder named on the command line is walked even through a link: the person chose it.
             if (recursive)
-                walker.walk(path, info);
+                walker.walk(path, input.target);
             else
-                inputs.push_back({ path, -1, folderWithoutRecursion() });
+                inputs.push_back({ path, input.isLink, input.target, folderWithoutRecursion() });
             continue;
         }
         // Missing files and the rest are left to the file's own work, which reports them as the
         // windows would.
-        inputs.push_back({ path, exists && S_ISREG(info.st_mode) ? qint64(info.st_size) : -1, {} });
+        inputs.push_back(std::move(input));
     }
     return inputs;
 }

@@ -1,55 +1,75 @@
 #include "cli/ParallelDigests.h"
 
-#include "digest/HashStream.h"
-#include "platform/HashedData.h"
+#include "platform/VbError.h"
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 namespace cli {
 
-DigestResult digestCounting(const QString &path, std::atomic<qint64> &bytesRead)
+ParallelDigests::ParallelDigests(
+    std::vector<DigestJob> jobs, int threads, platform::HashedDataFactory createHashedData)
+    : m_jobs(std::move(jobs))
+    , m_createHashedData(std::move(createHashedData))
+    , m_results(m_jobs.size())
+    , m_ready(m_jobs.size(), 0)
 {
-    DigestResult result;
-    try {
-        result.digest = digest::digestOfFile(path, platform::realHashedDataFactory(), &bytesRead);
-    } catch (const platform::VbError &error) {
-        result.error = error;
-    } catch (const std::bad_alloc &) {
-        result.error = platform::VbError(platform::OutOfMemory);
+    const auto wanted = std::count_if(m_jobs.begin(), m_jobs.end(), [](const DigestJob &j) { return !j.path.isEmpty(); });
+    const int count = int(std::min<std::ptrdiff_t>(std::max(threads, 1), wanted));
+    m_threads.reserve(std::size_t(std::max(count, 0)));
+    for (int t = 0; t < count; ++t) {
+        try {
+            m_threads.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            break; // go on with the threads there are, or with none
+        }
     }
-    return result;
-}
-
-ParallelDigests::ParallelDigests(std::vector<QString> paths, int jobs)
-    : m_paths(std::move(paths))
-    , m_results(m_paths.size())
-    , m_ready(m_paths.size(), 0)
-{
-    const auto wanted
-        = std::count_if(m_paths.begin(), m_paths.end(), [](const QString &p) { return !p.isEmpty(); });
-    const int threads = int(std::min<std::ptrdiff_t>(std::max(jobs, 1), std::max<std::ptrdiff_t>(wanted, 1)));
-    m_threads.reserve(std::size_t(threads));
-    for (int t = 0; t < threads; ++t)
-        m_threads.emplace_back([this] { work(); });
 }
 
 ParallelDigests::~ParallelDigests()
 {
-    m_stop = true;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_room.notify_all();
     for (auto &thread : m_threads)
         thread.join();
+}
+
+DigestResult ParallelDigests::digest(const DigestJob &job)
+{
+    DigestResult result;
+    if (job.path.isEmpty())
+        return result;
+    try {
+        auto digested = digest::digestFile(job.path, m_createHashedData, { &m_bytesRead, nullptr });
+        if (!digested) {
+            result.failure = digested.failure();
+        } else {
+            result.digest = digested->digest;
+            if (job.keepOpen)
+                result.file = std::move(digested->file);
+        }
+    } catch (const std::bad_alloc &) {
+        result.failure = platform::Failure { platform::OutOfMemory, platform::errorDescription(platform::OutOfMemory) };
+    }
+    return result;
 }
 
 void ParallelDigests::work()
 {
     for (;;) {
-        const std::size_t i = m_next.fetch_add(1);
-        if (i >= m_paths.size() || m_stop)
-            return;
-        DigestResult result;
-        if (!m_paths[i].isEmpty())
-            result = digestCounting(m_paths[i], m_bytesRead);
+        std::size_t i = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_room.wait(lock, [&] { return m_stop || m_next >= m_jobs.size() || m_next < m_asked + LookAhead; });
+            if (m_stop || m_next >= m_jobs.size())
+                return;
+            i = m_next++;
+        }
+        DigestResult result = digest(m_jobs[i]);
         {
             const std::lock_guard lock(m_mutex);
             m_results[i] = std::move(result);
@@ -62,7 +82,11 @@ void ParallelDigests::work()
 DigestResult ParallelDigests::take(
     std::size_t i, const std::function<void()> &tick, std::chrono::milliseconds interval)
 {
+    if (m_threads.empty())
+        return digest(m_jobs[i]);
     std::unique_lock lock(m_mutex);
+    m_asked = i;
+    m_room.notify_all();
     while (!m_ready[i]) {
         if (!m_done.wait_for(lock, interval, [&] { return m_ready[i] != 0; })) {
             lock.unlock();
@@ -70,6 +94,7 @@ DigestResult ParallelDigests::take(
             lock.lock();
         }
     }
+    m_ready[i] = 0;
     return std::move(m_results[i]);
 }
 

@@ -2,6 +2,8 @@
 
 #include "cli/Options.h"
 
+#include "platform/HashedData.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -13,9 +15,12 @@ struct RunStreams
     std::FILE *err = stderr;
     bool progress = false; // standard error is a terminal
     std::chrono::milliseconds progressDelay { 1000 };
+    // The hashing component, as the windows get it; tests hand in their own.
+    platform::HashedDataFactory createHashedData = platform::realHashedDataFactory();
 };
 
-// Works on every file the options name and returns the exit status: the worst of the files'.
+// Works on every file the options name and returns the exit status: the worst of the files'. A
+// report that cannot be written stops the run before the next rename, with status 2.
 [[nodiscard]] int run(const Options &options, const RunStreams &streams);
 
 // The whole program behind main(): reads the command line, runs, and returns the exit status.

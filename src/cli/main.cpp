@@ -1,19 +1,25 @@
 #include "cli/Run.h"
 
-#include <QFile>
+#include "platform/FileSystem.h"
+#include "platform/RawPath.h"
+
 #include <QStringList>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
+    // A closed pipe on standard output is reported as a write error with status 2, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QFile::decodeName(argv[i]));
+        arguments.append(platform::decodePath(QByteArray(argv[i])));
 
     cli::RunStreams streams;
-    streams.progress = ::isatty(STDERR_FILENO) == 1;
+    streams.progress = platform::isTerminal(2);
     // How long a run goes before the progress line appears; the tests shorten it.
     if (const char *delay = std::getenv("MARBETO_PROGRESO_MS"))
         streams.progressDelay = std::chrono::milliseconds(std::atoi(delay));

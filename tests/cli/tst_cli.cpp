@@ -358,10 +358,12 @@ private Q_SLOTS:
         const QString differs = QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)");
         QCOMPARE(run.out,
             (QStringList { correct + QStringLiteral(": CORRECTO"), changed + differs.arg(wrong, digest),
-                lower + differs.arg(digest.toLower(), digest), glued + QStringLiteral(": CORRECTO"),
-                QStringLiteral("corto.txt: SIN HASH (") + NotTaggedText + u')' }));
-        QCOMPARE(run.err.size(), 1);
-        QVERIFY(run.err.first().startsWith(QStringLiteral("marbeto-cli: sinpunto: ")));
+                lower + differs.arg(digest.toLower(), digest)
+                    + QStringLiteral(" (solo difieren en mayúsculas y minúsculas)"),
+                glued + QStringLiteral(": CORRECTO"),
+                QStringLiteral("corto.txt: SIN HASH (") + NotTaggedText + u')',
+                QStringLiteral("sinpunto: SIN HASH (") + NotTaggedText + u')' }));
+        QCOMPARE(run.err, QStringList());
         // Without --cambiar nothing is renamed.
         QCOMPARE(namesIn(folder()), before);
 

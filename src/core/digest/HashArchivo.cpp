@@ -1,6 +1,7 @@
 #include "digest/HashArchivo.h"
 
 #include "digest/HashStream.h"
+#include "platform/VbError.h"
 
 namespace mdl_general {
 
@@ -13,13 +14,9 @@ QString Hash_Archivo(const QString &path, const platform::DigestServices &servic
     auto &files = *services.files;
     const int number = files.FreeFile();
     files.Open(number, path, platform::OpenAccess::Read);
-    try {
-        digest::hashStream(files.device(number), *hashed);
-    } catch (...) {
-        files.Close(number);
-        throw;
-    }
+    const auto failure = digest::hashOpenedFile(files.opened(number), *hashed);
     files.Close(number);
+    platform::raiseIf(failure);
     return hashed->Value();
 }
 

@@ -1,24 +1,44 @@
 #pragma once
 
+#include "platform/FileSystem.h"
 #include "platform/HashedData.h"
 
 #include <QIODevice>
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 namespace digest {
 
 // Size of one read; memory use stays at this whatever the file's size.
 inline constexpr qint64 ChunkSize = qint64(1) << 20;
 
-// Reads an open file from its current position to its end in chunks and hands each chunk to `hashed`,
-// adding each chunk's size to `bytesRead` when given (for a progress line). Touches no shared state of
-// its own, so separate files may be digested from several threads at once.
-void hashStream(QIODevice &file, platform::HashedData &hashed, std::atomic<qint64> *bytesRead = nullptr);
+// What a read may report as it goes and what may stop it; both optional.
+struct ReadWatch
+{
+    std::atomic<qint64> *bytesRead = nullptr; // each chunk's size is added as it is read
+    const std::atomic<bool> *stop = nullptr; // set from another thread: the read ends with 'cancelled'
+};
 
-// Digest text of a regular file, without the file-number table: for front ends that work on many files.
-[[nodiscard]] QString digestOfFile(const QString &path, const platform::HashedDataFactory &createHashedData,
-    std::atomic<qint64> *bytesRead = nullptr);
+// The failure a stopped read gives.
+[[nodiscard]] platform::Failure cancelled();
+
+// The one streaming routine: reads an open file from its start to its end in chunks, hands each to
+// `hashed`, and checks that the file kept its size and times while it was read, so that the digest is
+// of content the file really held. Touches no shared state, so files may be read on several threads.
+[[nodiscard]] platform::Status hashOpenedFile(
+    platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch = {});
+
+// A digest and the file it was taken from, still open, for a caller that renames it afterwards.
+struct FileDigest
+{
+    QString digest;
+    std::unique_ptr<platform::OpenedFile> file;
+};
+
+// Opens a regular file, digests it, and hands both back: for front ends that do not use file numbers.
+[[nodiscard]] platform::Result<FileDigest> digestFile(
+    const QString &path, const platform::HashedDataFactory &createHashedData, const ReadWatch &watch = {});
 
 } // namespace digest

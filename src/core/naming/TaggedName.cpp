@@ -1,8 +1,11 @@
 #include "naming/TaggedName.h"
 
+#include "Texts.h"
 #include "platform/FileServices.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
+
+#include <algorithm>
 
 namespace naming {
 
@@ -18,10 +21,35 @@ qsizetype firstDot(const QString &fileName)
 
 } // namespace
 
-QString notTaggedMessage()
+std::optional<NameParts> splitName(const QString &fileName)
 {
-    return QStringLiteral(
-        "El Archivo seleccionado no corresponde con el formato de un archivo con HASH de Intercambio");
+    const qsizetype dot = fileName.indexOf(u'.');
+    if (dot < 0)
+        return std::nullopt;
+    return NameParts { fileName.left(dot), fileName.mid(dot) };
+}
+
+bool isDigestText(QStringView text)
+{
+    if (text.size() != DigestLength)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    });
+}
+
+std::optional<TaggedName> readTag(const QString &fileName)
+{
+    const auto parts = splitName(fileName);
+    if (!parts || !isDigestText(QStringView(parts->stem).right(DigestLength)))
+        return std::nullopt;
+    TaggedName tag;
+    tag.digest = parts->stem.right(DigestLength);
+    tag.plainName = parts->stem.left(parts->stem.size() - DigestLength);
+    if (tag.plainName.endsWith(u'_'))
+        tag.plainName.chop(1);
+    tag.extension = parts->extension;
+    return tag;
 }
 
 QString fileNameOf(const QString &path)
@@ -60,15 +88,15 @@ void ObtengoHashString(
     const QString &nomArc, QString &strHash, QString &nombreArc, QString &ExtenArc, QString &menError)
 {
     const QString stem = stemOf(nomArc);
-    strHash = stem.right(DigestLength);
-    if (strHash.size() != DigestLength) {
-        menError = notTaggedMessage();
+    const auto tag = readTag(nomArc);
+    if (!tag) {
+        strHash = stem.right(DigestLength);
+        menError = texts::notTagged();
         return;
     }
-    nombreArc = stem.left(stem.size() - DigestLength);
-    if (nombreArc.endsWith(u'_'))
-        nombreArc.chop(1);
-    ExtenArc = extensionOf(nomArc);
+    strHash = tag->digest;
+    nombreArc = tag->plainName;
+    ExtenArc = tag->extension;
 }
 
 QString retaggedPath(const QString &path, const QString &nomArc, const QString &strHash,

@@ -2,14 +2,34 @@
 
 #include <QString>
 
+#include <optional>
+
 // The convention that carries a digest in a file name: stem, "_", 32 digest characters, extension.
 // Everything here but the renames works on texts alone.
 namespace naming {
 
 inline constexpr qsizetype DigestLength = 32;
 
-// The text shown when a name carries no digest.
-[[nodiscard]] QString notTaggedMessage();
+// A file name cut at its first ".": the stem before it, the extension from it to the end.
+struct NameParts
+{
+    QString stem;
+    QString extension;
+};
+// Nothing when the name holds no ".".
+[[nodiscard]] std::optional<NameParts> splitName(const QString &fileName);
+
+// What a tagged name carries: stem = plain name, "_" (when there is one), digest; then the extension.
+struct TaggedName
+{
+    QString plainName;
+    QString digest;
+    QString extension;
+};
+// Only a stem that ends in 32 hexadecimal digits (either case) carries a digest; any other name,
+// one without "." included, is not tagged.
+[[nodiscard]] std::optional<TaggedName> readTag(const QString &fileName);
+[[nodiscard]] bool isDigestText(QStringView text);
 
 // The characters after the last separator; the whole path when it holds none.
 [[nodiscard]] QString fileNameOf(const QString &path);
@@ -26,8 +46,8 @@ inline constexpr qsizetype DigestLength = 32;
 [[nodiscard]] QString taggedPathAtGeneration(
     const QString &folder, const QString &stem, const QString &digest, const QString &extension);
 
-// Reads the expected digest, the plain name and the extension out of a file name. A stem shorter than
-// a digest is reported through `menError`, written only then.
+// Reads the expected digest, the plain name and the extension out of a file name; raises 5 when it
+// holds no ".". A name that carries no digest is reported through `menError`, written only then.
 void ObtengoHashString(
     const QString &nomArc, QString &strHash, QString &nombreArc, QString &ExtenArc, QString &menError);
 

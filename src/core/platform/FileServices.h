@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <QFile>
 #include <QString>
 
@@ -8,12 +10,7 @@
 
 namespace platform {
 
-enum class OpenAccess { Read, ReadWrite };
-
-// Opens a regular file without blocking and without creating anything. Folders, pipes, sockets and
-// devices are refused at once (a pipe would otherwise hold the window until a writer comes).
-// Needs no global state, so any thread may call it.
-[[nodiscard]] std::unique_ptr<QFile> openRegularFile(const QString &path, OpenAccess access);
+using OpenAccess = OpenedFile::Access;
 
 // Length in bytes of the file at `path`; 53 when there is none.
 [[nodiscard]] qint64 FileLen(const QString &path);
@@ -22,7 +19,7 @@ enum class OpenAccess { Read, ReadWrite };
 void Name(const QString &oldPath, const QString &newPath);
 
 // Open files named by small numbers from 1 to 255, as the windows use them. One table for the
-// process, used on the user-interface thread only.
+// process; numbers are taken and given back on the user-interface thread.
 class FileServices
 {
 public:
@@ -48,6 +45,7 @@ public:
     [[nodiscard]] bool isOpen(int number) const;
     [[nodiscard]] int openFileCount() const;
     [[nodiscard]] QFile &device(int number);
+    [[nodiscard]] OpenedFile &opened(int number);
 
     // What the last successful Open used, and how many opens succeeded: lets tests see which number a
     // routine took, and that a failing routine opened nothing.
@@ -57,7 +55,7 @@ public:
 private:
     static void checkNumber(int number);
 
-    std::array<std::unique_ptr<QFile>, MaxFileNumber + 1> m_files;
+    std::array<std::unique_ptr<OpenedFile>, MaxFileNumber + 1> m_files;
     int m_lastOpened = 0;
     int m_opens = 0;
 };

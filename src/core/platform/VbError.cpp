@@ -1,12 +1,15 @@
 #include "platform/VbError.h"
 
-#include <cerrno>
-#include <cstring>
+#include "platform/FileSystem.h"
 
 namespace platform {
 
 VbError::VbError(int number)
     : VbError(number, errorDescription(number))
+{ }
+
+VbError::VbError(const Failure &failure)
+    : VbError(failure.number, failure.description)
 { }
 
 VbError::VbError(int number, QString description)
@@ -53,32 +56,13 @@ void raiseError(int number, const QString &reason)
 
 VbError errorFromErrno(int err)
 {
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        return VbError(FileNotFound);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-        return VbError(PermissionDenied);
-    case ENAMETOOLONG:
-        return VbError(BadFileName);
-    case EMFILE:
-    case ENFILE:
-        return VbError(TooManyFiles);
-    case EEXIST:
-    case ENOTEMPTY:
-        return VbError(FileExists);
-    case ENOMEM:
-        return VbError(OutOfMemory);
-    case EISDIR:
-        return VbError(
-            PathAccess, errorDescription(PathAccess) + QStringLiteral(": es una carpeta, no un archivo"));
-    default:
-        return VbError(PathAccess,
-            errorDescription(PathAccess) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)));
-    }
+    return VbError(failureFromErrno(err));
+}
+
+void raiseIf(const Status &status)
+{
+    if (status)
+        throw VbError(*status);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,6 +30,7 @@ class VbError : public std::exception
 public:
     explicit VbError(int number);
     VbError(int number, QString description);
+    explicit VbError(const Failure &failure);
 
     [[nodiscard]] int number() const noexcept { return m_number; }
     [[nodiscard]] const QString &description() const noexcept { return m_description; }
@@ -47,5 +50,14 @@ private:
 
 // The error that an errno value from a file operation stands for.
 [[nodiscard]] VbError errorFromErrno(int err);
+
+// Raises the failure when there is one; gives the value otherwise.
+void raiseIf(const Status &status);
+template <class T> T valueOrRaise(Result<T> result)
+{
+    if (!result)
+        throw VbError(result.failure());
+    return std::move(result.value());
+}
 
 } // namespace platform

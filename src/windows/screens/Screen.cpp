@@ -1,5 +1,7 @@
 #include "screens/Screen.h"
 
+#include "Texts.h"
+#include "platform/FileSystem.h"
 #include "platform/CentrarForm.h"
 #include "platform/Twips.h"
 
@@ -24,8 +26,7 @@ QString Screen::failureText(const platform::VbError &error)
 {
     if (error.number() != platform::FileNotFound)
         return error.description();
-    return QStringLiteral("El archivo no se encuentra en el path seleccionado, \r\n"
-                          "corrobore la ubicación del archivo al que quiere generarle HASH");
+    return texts::fileNotFound();
 }
 
 void Screen::showFailure(const QString &text)
@@ -87,4 +88,16 @@ void Screen::showPickDialog(platform::CommonDialog &dialog, const QString &title
     dialog.InitDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
     dialog.Filter = QStringLiteral("Todos los tipos de arhivos");
     dialog.ShowOpen();
+    // The dialog hands back text; the file's own bytes are found again in its folder, and a name that
+    // several files would show alike is refused rather than guessed.
+    if (!dialog.FileName.isEmpty())
+        dialog.FileName = platform::valueOrRaise(platform::resolveShownPath(dialog.FileName));
+}
+
+void Screen::refuseSymbolicLink(const QString &path)
+{
+    const auto self = platform::identityOf(path, platform::Links::DoNotFollow);
+    if (self && self->kind == platform::FileKind::SymbolicLink)
+        throw platform::VbError(platform::PathAccess,
+            platform::errorDescription(platform::PathAccess) + QStringLiteral(": ") + texts::symbolicLinkNotRenamed());
 }

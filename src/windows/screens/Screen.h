@@ -37,8 +37,11 @@ protected:
     // Reports a failed click in a box and gives back file number 1, which the failed work may hold.
     void showFailure(const QString &text);
 
-    // Shows the open-file dialog as the tagging screens set it up; its FileName holds the answer.
+    // Shows the open-file dialog as the tagging screens set it up; its FileName holds the answer, as
+    // the exact bytes of the file's name.
     static void showPickDialog(platform::CommonDialog &dialog, const QString &title);
+    // A link is never renamed: renaming it would leave the file it names untagged.
+    static void refuseSymbolicLink(const QString &path);
     void closeEvent(QCloseEvent *event) override;
 
     const platform::Services &m_services;

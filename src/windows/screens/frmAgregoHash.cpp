@@ -1,5 +1,6 @@
 #include "screens/frmAgregoHash.h"
 
+#include "Texts.h"
 #include "digest/HashArchivo.h"
 #include "naming/TaggedName.h"
 #include "platform/VbError.h"
@@ -106,16 +107,19 @@ void frmAgregoHash::GeneroHash()
     const QString stem = naming::stemOf(fileName);
     const QString extension = naming::extensionOf(fileName);
 
+    const QString path = Text1_0->text();
+    refuseSymbolicLink(path);
     auto &files = *m_services.files;
-    files.Open(1, Text1_0->text(), platform::OpenAccess::Read);
+    files.Open(1, path, platform::OpenAccess::Read);
     QString digestText;
     {
         const WaitCursor busy;
-        digestText = mdl_general::Hash_Archivo(Text1_0->text(), m_services);
+        digestText = mdl_general::Hash_Archivo(path, m_services);
     }
+    // The name gets the digest only if the path still names the file that was read, unchanged.
+    platform::raiseIf(files.opened(1).checkUnchanged(path));
     files.Close(1);
 
-    const QString path = Text1_0->text();
     const QString newName = naming::taggedNameAtGeneration(stem, digestText, extension);
     platform::Name(path, naming::folderPartOf(path) + newName);
 
@@ -140,7 +144,7 @@ QString frmAgregoHash::BuscoCarpeta()
 void frmAgregoHash::reportFailure(const platform::VbError &error)
 {
     showFailure(error.number() == platform::InvalidCall
-            ? QStringLiteral("El archivo seleccionado no tiene ninguna extención válida")
+            ? texts::noValidExtension()
             : failureText(error));
     lblEspere->setText(QStringLiteral("Error en la Generación del HASH"));
 }

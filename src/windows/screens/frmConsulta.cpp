@@ -1,6 +1,7 @@
 #include "screens/frmConsulta.h"
 
 #include "digest/HashArchivo.h"
+#include "platform/FileSystem.h"
 #include "platform/VbError.h"
 #include "screens/WaitCursor.h"
 #include "platform/Twips.h"
@@ -71,7 +72,8 @@ void frmConsulta::cmdSel_Click()
             CommonDialog1.FilterIndex = 1;
         },
         [&] { CommonDialog1.setAction(1); },
-        [&] { fullPath = CommonDialog1.FileName; },
+        // Only the file whose name the dialog showed is read, never a look-alike.
+        [&] { fullPath = platform::valueOrRaise(platform::resolveShownPath(CommonDialog1.FileName)); },
         [&] { lblHash->setText(Caption + fullPath); },
         [&] {
             const WaitCursor busy;

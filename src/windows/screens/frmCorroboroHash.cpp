@@ -2,6 +2,7 @@
 
 #include "digest/HashArchivo.h"
 #include "naming/TaggedName.h"
+#include "platform/FileSystem.h"
 #include "platform/VbError.h"
 #include "screens/WaitCursor.h"
 #include "platform/Twips.h"
@@ -108,6 +109,8 @@ void frmCorroboroHash::CorroboroHash()
         return;
     }
 
+    // Held from before the read to the rename, so that a "Sí" renames the file that was read.
+    const auto held = platform::valueOrRaise(platform::OpenedFile::open(path, platform::OpenAccess::Read));
     QString HashdeArchivo;
     {
         const WaitCursor busy;
@@ -127,6 +130,8 @@ void frmCorroboroHash::CorroboroHash()
     const int answer = m_services.messages->MsgBox(this, question,
         platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2, QStringLiteral("Atención"));
     if (answer == platform::vbYes) {
+        refuseSymbolicLink(path);
+        platform::raiseIf(held->checkUnchanged(path));
         Text1_1->setText(naming::CambioHashArchivo(path, nomArc, HashdeArchivo, nombreArc, ExtenArc));
         m_services.messages->MsgBox(this, QStringLiteral("El archivo se modificó satisfactoriamente"),
             platform::vbOKOnly, QStringLiteral("Corroboración de HASH"));

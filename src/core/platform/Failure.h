@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace platform {
+
+// Why an operation could not be done: an error number and its Spanish description. Core routines
+// hand it back as a value; only the routines kept for the windows raise it.
+struct Failure
+{
+    int number = 0;
+    QString description;
+};
+
+// A value or the failure that kept it from being had.
+template <class T> class Result
+{
+public:
+    Result(T value)
+        : m_state(std::move(value))
+    { }
+    Result(Failure failure)
+        : m_state(std::move(failure))
+    { }
+
+    [[nodiscard]] bool ok() const { return m_state.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    [[nodiscard]] T &value() { return std::get<0>(m_state); }
+    [[nodiscard]] const T &value() const { return std::get<0>(m_state); }
+    T *operator->() { return &value(); }
+    const T *operator->() const { return &value(); }
+    [[nodiscard]] const Failure &failure() const { return std::get<1>(m_state); }
+
+private:
+    std::variant<T, Failure> m_state;
+};
+
+// For operations that give nothing back but may fail.
+using Status = std::optional<Failure>;
+
+} // namespace platform

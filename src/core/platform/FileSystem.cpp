@@ -1,0 +1,336 @@
+#include "platform/FileSystem.h"
+
+#include "platform/RawPath.h"
+#include "platform/VbError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+FileKind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileKind::Regular;
+    if (S_ISDIR(mode))
+        return FileKind::Folder;
+    if (S_ISLNK(mode))
+        return FileKind::SymbolicLink;
+    return FileKind::Other;
+}
+
+FileIdentity identityFrom(const struct stat &st)
+{
+    FileIdentity id;
+    id.device = quint64(st.st_dev);
+    id.inode = quint64(st.st_ino);
+    id.size = qint64(st.st_size);
+    id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    id.kind = kindOf(st.st_mode);
+    return id;
+}
+
+Failure withReason(int number, const QString &reason)
+{
+    return { number, errorDescription(number) + QStringLiteral(": ") + reason };
+}
+
+Failure notRegular()
+{
+    return withReason(PathAccess, QStringLiteral("no es un archivo común (carpeta, tubería, socket o dispositivo)"));
+}
+
+} // namespace
+
+Failure failureFromErrno(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return { FileNotFound, errorDescription(FileNotFound) };
+    case EACCES:
+    case EPERM:
+        return { PermissionDenied, errorDescription(PermissionDenied) };
+    case EROFS:
+        return withReason(PermissionDenied, QStringLiteral("el sistema de archivos es de solo lectura"));
+    case ETXTBSY:
+        return withReason(PermissionDenied, QStringLiteral("el archivo es un programa que se está ejecutando"));
+    case ENAMETOOLONG:
+        return { BadFileName, errorDescription(BadFileName) };
+    case EMFILE:
+    case ENFILE:
+        return withReason(TooManyFiles, QStringLiteral("hay demasiados archivos abiertos"));
+    case EEXIST:
+    case ENOTEMPTY:
+        return { FileExists, errorDescription(FileExists) };
+    case ENOMEM:
+        return { OutOfMemory, errorDescription(OutOfMemory) };
+    case EISDIR:
+        return withReason(PathAccess, QStringLiteral("es una carpeta, no un archivo"));
+    case ENXIO:
+        return withReason(PathAccess, QStringLiteral("no hay dispositivo ni programa al otro lado"));
+    case ELOOP:
+        return withReason(PathAccess, QStringLiteral("demasiados enlaces simbólicos seguidos"));
+    case ENOSPC:
+        return withReason(PathAccess, QStringLiteral("no queda espacio en el disco"));
+    case EDQUOT:
+        return withReason(PathAccess, QStringLiteral("se agotó la cuota de disco"));
+    case EXDEV:
+        return withReason(PathAccess, QStringLiteral("el destino está en otro sistema de archivos"));
+    case EBUSY:
+        return withReason(PathAccess, QStringLiteral("el archivo o el dispositivo está ocupado"));
+    case EIO:
+        return withReason(PathAccess, QStringLiteral("error de lectura o escritura en el dispositivo"));
+    case EINVAL:
+        return withReason(PathAccess, QStringLiteral("argumento no válido"));
+    case EFBIG:
+    case EOVERFLOW:
+        return withReason(PathAccess, QStringLiteral("el archivo es demasiado grande"));
+    case ESTALE:
+        return withReason(PathAccess, QStringLiteral("el archivo de red ya no es válido"));
+    case EAGAIN:
+        return withReason(PathAccess, QStringLiteral("el recurso no está disponible por ahora"));
+    case EINTR:
+        return withReason(PathAccess, QStringLiteral("la operación fue interrumpida"));
+    case ENODEV:
+        return withReason(PathAccess, QStringLiteral("no existe el dispositivo"));
+    case EPIPE:
+        return withReason(PathAccess, QStringLiteral("la tubería se cerró del otro lado"));
+    case EOPNOTSUPP:
+        return withReason(PathAccess, QStringLiteral("el sistema de archivos no admite la operación"));
+    case EMLINK:
+        return withReason(PathAccess, QStringLiteral("demasiados enlaces"));
+    default:
+        return withReason(PathAccess, QStringLiteral("error del sistema número %1").arg(err));
+    }
+}
+
+Failure changedWhileReading()
+{
+    return withReason(PathAccess, QStringLiteral("el archivo cambió mientras se leía"));
+}
+
+Result<FileIdentity> identityOf(const QString &path, Links links)
+{
+    if (path.isEmpty())
+        return FileIdentity {};
+    const QByteArray bytes = encodePath(path);
+    struct stat st
+    {
+    };
+    const int rc = links == Links::Follow ? ::stat(bytes.constData(), &st) : ::lstat(bytes.constData(), &st);
+    if (rc != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileIdentity {};
+        return failureFromErrno(errno);
+    }
+    return identityFrom(st);
+}
+
+Result<std::unique_ptr<OpenedFile>> OpenedFile::open(const QString &path, Access access)
+{
+    const auto before = identityOf(path, Links::Follow);
+    if (!before)
+        return before.failure();
+    if (before->kind == FileKind::Missing)
+        return failureFromErrno(ENOENT);
+    if (before->kind != FileKind::Regular)
+        return notRegular();
+
+    const int mode = access == Access::Read ? O_RDONLY : O_RDWR;
+    // O_NONBLOCK and O_NOCTTY in case the entry was swapped for a pipe or a device since it was looked at.
+    const int fd = ::open(encodePath(path).constData(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return failureFromErrno(errno);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !identityFrom(st).sameFile(before.value())) {
+        ::close(fd);
+        return notRegular();
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    std::unique_ptr<OpenedFile> file(new OpenedFile);
+    file->m_atOpen = identityFrom(st);
+    const auto qtMode
+        = (access == Access::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered;
+    if (!file->m_file.open(fd, qtMode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return withReason(PathAccess, file->m_file.errorString());
+    }
+    return file;
+}
+
+Result<FileIdentity> OpenedFile::identityNow() const
+{
+    struct stat st
+    {
+    };
+    if (::fstat(m_file.handle(), &st) != 0)
+        return failureFromErrno(errno);
+    return identityFrom(st);
+}
+
+Status OpenedFile::checkUnchanged(const QString &path) const
+{
+    const auto now = identityNow();
+    if (!now)
+        return now.failure();
+    if (!now->sameState(m_atOpen))
+        return changedWhileReading();
+    const auto atPath = identityOf(path, Links::DoNotFollow);
+    if (!atPath)
+        return atPath.failure();
+    if (atPath->kind == FileKind::Missing)
+        return failureFromErrno(ENOENT);
+    if (!atPath->sameState(m_atOpen))
+        return changedWhileReading();
+    return std::nullopt;
+}
+
+Status renameNoReplace(const QString &fromPath, const QString &toPath)
+{
+    const QByteArray from = encodePath(fromPath);
+    const QByteArray to = encodePath(toPath);
+    if (from.isEmpty() || to.isEmpty())
+        return failureFromErrno(ENOENT);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return std::nullopt;
+    if (errno != EINVAL && errno != ENOSYS)
+        return failureFromErrno(errno);
+    // A file system without an atomic no-replace rename: a hard link fails on a taken name too.
+    if (::link(from.constData(), to.constData()) == 0) {
+        if (::unlink(from.constData()) == 0)
+            return std::nullopt;
+        const int err = errno;
+        ::unlink(to.constData());
+        return failureFromErrno(err);
+    }
+    if (errno != EPERM && errno != EXDEV && errno != ENOSYS)
+        return failureFromErrno(errno);
+    struct stat st
+    {
+    };
+    if (::lstat(to.constData(), &st) == 0)
+        return failureFromErrno(EEXIST);
+    if (::rename(from.constData(), to.constData()) != 0)
+        return failureFromErrno(errno);
+    return std::nullopt;
+}
+
+Result<std::vector<FolderEntry>> listFolder(const QString &folder)
+{
+    const QByteArray folderBytes = encodePath(folder);
+    DIR *dir = ::opendir(folderBytes.constData());
+    if (!dir)
+        return failureFromErrno(errno);
+    std::vector<std::pair<QByteArray, FileKind>> raw;
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        FileKind kind = FileKind::Other;
+        switch (entry->d_type) {
+        case DT_REG:
+            kind = FileKind::Regular;
+            break;
+        case DT_DIR:
+            kind = FileKind::Folder;
+            break;
+        case DT_LNK:
+            kind = FileKind::SymbolicLink;
+            break;
+        case DT_UNKNOWN: {
+            struct stat st
+            {
+            };
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                kind = kindOf(st.st_mode);
+            break;
+        }
+        default:
+            break;
+        }
+        raw.emplace_back(name, kind);
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err != 0)
+        return failureFromErrno(err);
+    // Byte order: the same on every machine, whatever the locale.
+    std::sort(raw.begin(), raw.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<FolderEntry> entries;
+    entries.reserve(raw.size());
+    for (const auto &[name, kind] : raw)
+        entries.push_back({ decodePath(name), kind });
+    return entries;
+}
+
+Result<QString> resolveShownPath(const QString &shown)
+{
+    // Only a component with U+FFFD can stand for bytes that are not UTF-8; the rest is exact already.
+    if (!shown.contains(QChar::ReplacementCharacter))
+        return shown;
+    const QList<QStringView> parts = QStringView(shown).split(u'/');
+    QString resolved;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            resolved += u'/';
+        const QStringView part = parts.at(i);
+        if (!part.contains(QChar::ReplacementCharacter)) {
+            resolved += part;
+            continue;
+        }
+        const QString folder = resolved.isEmpty() ? QStringLiteral(".") : resolved;
+        const auto entries = listFolder(folder);
+        if (!entries)
+            return entries.failure();
+        QString match;
+        int matches = 0;
+        for (const FolderEntry &entry : entries.value()) {
+            if (QString::fromUtf8(encodePath(entry.name)) == part) {
+                match = entry.name;
+                ++matches;
+            }
+        }
+        if (matches == 0)
+            return failureFromErrno(ENOENT);
+        if (matches > 1)
+            return withReason(PathAccess,
+                QStringLiteral("hay %1 archivos que se muestran con el nombre «%2»; no se puede saber cuál "
+                               "se eligió. Cambie el nombre de uno de ellos en el administrador de archivos")
+                    .arg(matches)
+                    .arg(part));
+        resolved += match;
+    }
+    return resolved;
+}
+
+bool isTerminal(int descriptor)
+{
+    return ::isatty(descriptor) == 1;
+}
+
+std::optional<FileIdentity> identityOfDescriptor(int descriptor)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(descriptor, &st) != 0)
+        return std::nullopt;
+    return identityFrom(st);
+}
+
+} // namespace platform

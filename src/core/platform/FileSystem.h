@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The one place that talks to the operating system about files and folders. Every path is the
+// byte-exact form of RawPath.h; every failure comes back as a value with a Spanish reason.
+namespace platform {
+
+enum class FileKind { Missing, Regular, Folder, SymbolicLink, Other };
+
+// What a file is, and enough of its state to tell whether it changed: the same device and inode, and
+// the same size and modification and change times, mean the same content for our purposes.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    FileKind kind = FileKind::Missing;
+
+    [[nodiscard]] bool sameFile(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+    [[nodiscard]] bool sameState(const FileIdentity &other) const
+    {
+        return sameFile(other) && size == other.size && modifiedNs == other.modifiedNs
+            && changedNs == other.changedNs && kind == other.kind;
+    }
+};
+
+enum class Links { Follow, DoNotFollow };
+
+// The state of the entry at `path` (kind Missing when there is none; other failures as a Failure).
+[[nodiscard]] Result<FileIdentity> identityOf(const QString &path, Links links);
+
+// The failure an errno value stands for, with a Spanish reason.
+[[nodiscard]] Failure failureFromErrno(int err);
+
+// A regular file open for reading (or reading and writing), with the state it had when opened.
+class OpenedFile
+{
+public:
+    enum class Access { Read, ReadWrite };
+
+    // Looks at the entry first and refuses, without opening it, anything that is not a regular file
+    // (a pipe would block or hurt its writer, a device could become our terminal). Never creates.
+    [[nodiscard]] static Result<std::unique_ptr<OpenedFile>> open(const QString &path, Access access);
+
+    [[nodiscard]] QFile &device() { return m_file; }
+    [[nodiscard]] const FileIdentity &identityAtOpen() const { return m_atOpen; }
+    // The open file's state now.
+    [[nodiscard]] Result<FileIdentity> identityNow() const;
+
+    // Whether `path` still names this very file, in the state it had when opened, so that renaming
+    // the path renames what was read. A link at `path` is not the file.
+    [[nodiscard]] Status checkUnchanged(const QString &path) const;
+
+private:
+    OpenedFile() = default;
+    QFile m_file;
+    FileIdentity m_atOpen;
+};
+
+// The failure said when a file changed, or was replaced, between its read and its rename.
+[[nodiscard]] Failure changedWhileReading();
+
+// Renames a file. Never replaces: a taken name fails with 58 and both files stay as they were.
+[[nodiscard]] Status renameNoReplace(const QString &from, const QString &to);
+
+struct FolderEntry
+{
+    QString name; // byte-exact
+    FileKind kind = FileKind::Other; // of the entry itself: a link is a link
+};
+
+// The entries of a folder but "." and "..", in the order of their bytes.
+[[nodiscard]] Result<std::vector<FolderEntry>> listFolder(const QString &folder);
+
+// The path of an existing entry whose name was shown as `shown` (what a file dialog hands back: text
+// in which bytes that are not UTF-8 became U+FFFD). Gives the entry's exact bytes when exactly one
+// entry looks like that; 53 when none does; 75 with a Spanish reason when several do.
+[[nodiscard]] Result<QString> resolveShownPath(const QString &shown);
+
+// Whether the standard stream with this descriptor is a terminal.
+[[nodiscard]] bool isTerminal(int descriptor);
+
+// The identity of a standard stream, when it is a file (so a run can avoid reading its own output).
+[[nodiscard]] std::optional<FileIdentity> identityOfDescriptor(int descriptor);
+
+} // namespace platform

@@ -1,0 +1,130 @@
+#include "platform/RawPath.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char16_t EscapeBase = 0xDC00;
+
+// Length of the valid UTF-8 sequence that starts at `i`, and its code point; 0 when the bytes there
+// are not valid UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
+int validSequence(const QByteArray &bytes, qsizetype i, char32_t &codePoint)
+{
+    const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = byte(i);
+    int length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const unsigned char next = byte(i + k);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+QString decodePath(const QByteArray &bytes)
+{
+    QString path;
+    path.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        char32_t codePoint = 0;
+        const int length = validSequence(bytes, i, codePoint);
+        if (length == 0) {
+            path.append(QChar(char16_t(EscapeBase + static_cast<unsigned char>(bytes[i]))));
+            ++i;
+            continue;
+        }
+        if (codePoint >= 0x10000) {
+            const char32_t v = codePoint - 0x10000;
+            path.append(QChar(char16_t(0xD800 + (v >> 10))));
+            path.append(QChar(char16_t(0xDC00 + (v & 0x3FF))));
+        } else {
+            path.append(QChar(char16_t(codePoint)));
+        }
+        i += length;
+    }
+    return path;
+}
+
+QByteArray encodePath(const QString &path)
+{
+    QByteArray bytes;
+    bytes.reserve(path.size());
+    const qsizetype n = path.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = path.at(i).unicode();
+        char32_t codePoint = unit;
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(path.at(i + 1).unicode())) {
+            codePoint = QChar::surrogateToUcs4(unit, path.at(i + 1).unicode());
+            ++i;
+        } else if (unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF) {
+            // A byte that was not UTF-8 goes back as itself.
+            bytes.append(char(unit - EscapeBase));
+            continue;
+        }
+        if (codePoint < 0x80) {
+            bytes.append(char(codePoint));
+        } else if (codePoint < 0x800) {
+            bytes.append(char(0xC0 | (codePoint >> 6)));
+            bytes.append(char(0x80 | (codePoint & 0x3F)));
+        } else if (codePoint < 0x10000) {
+            bytes.append(char(0xE0 | (codePoint >> 12)));
+            bytes.append(char(0x80 | ((codePoint >> 6) & 0x3F)));
+            bytes.append(char(0x80 | (codePoint & 0x3F)));
+        } else {
+            bytes.append(char(0xF0 | (codePoint >> 18)));
+            bytes.append(char(0x80 | ((codePoint >> 12) & 0x3F)));
+            bytes.append(char(0x80 | ((codePoint >> 6) & 0x3F)));
+            bytes.append(char(0x80 | (codePoint & 0x3F)));
+        }
+    }
+    return bytes;
+}
+
+QByteArray printableName(const QString &path, bool *escaped)
+{
+    const QByteArray bytes = encodePath(path);
+    const bool needs = bytes.contains('\\') || bytes.contains('\n');
+    if (escaped)
+        *escaped = needs;
+    if (!needs)
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size() + 8);
+    for (const char c : bytes) {
+        if (c == '\\')
+            out.append("\\\\");
+        else if (c == '\n')
+            out.append("\\n");
+        else
+            out.append(c);
+    }
+    return out;
+}
+
+} // namespace platform
