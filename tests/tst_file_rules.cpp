@@ -1,0 +1,154 @@
+// The core's rules for names and files: byte-exact paths, what counts as a tag, a dialog's text found
+// again on disk, and Spanish reasons for system errors.
+#include "naming/TaggedName.h"
+#include "platform/FileSystem.h"
+#include "platform/RawPath.h"
+#include "platform/VbError.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool touch(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+const QString Digest = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+
+} // namespace
+
+class TestFileRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pathBytesComeBackExactly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii") << QByteArray("informe.pdf");
+        QTest::newRow("utf-8") << QByteArray("informaci\xc3\xb3n \xf0\x9f\x93\x84.pdf");
+        QTest::newRow("latin-1") << QByteArray("inf\xf3rme.pdf");
+        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf" "b");
+        QTest::newRow("encoded surrogate") << QByteArray("a\xed\xa0\x80z");
+        QTest::newRow("cut sequence at the end") << QByteArray("euro\xe2\x82");
+        QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
+        QTest::newRow("replacement character itself") << QByteArray("inf\xef\xbf\xbdrme.pdf");
+    }
+
+    void pathBytesComeBackExactly()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(platform::encodePath(platform::decodePath(bytes)), bytes);
+        // Valid UTF-8 reads as the text it is.
+        if (QString::fromUtf8(bytes).toUtf8() == bytes)
+            QCOMPARE(platform::decodePath(bytes), QString::fromUtf8(bytes));
+    }
+
+    void whatCountsAsATag_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("tagged");
+        QTest::addColumn<QString>("plainName");
+        QTest::addColumn<QString>("digest");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("tagged") << QStringLiteral("informe_%1.pdf").arg(Digest) << true << QStringLiteral("informe")
+                                << Digest << QStringLiteral(".pdf");
+        QTest::newRow("lower-case digest") << QStringLiteral("informe_%1.pdf").arg(Digest.toLower()) << true
+                                           << QStringLiteral("informe") << Digest.toLower() << QStringLiteral(".pdf");
+        QTest::newRow("digest alone") << QStringLiteral("%1.tar.gz").arg(Digest) << true << QString() << Digest
+                                      << QStringLiteral(".tar.gz");
+        QTest::newRow("descriptive name of 32 characters")
+            << QStringLiteral("Acta de la reunión del consejo 2024.docx") << false << QString() << QString()
+            << QString();
+        QTest::newRow("one letter past F") << QStringLiteral("x_0123456789ABCDEF0123456789ABCDEG.pdf") << false
+                                           << QString() << QString() << QString();
+        QTest::newRow("no dot") << QStringLiteral("informe_%1").arg(Digest) << false << QString() << QString()
+                                << QString();
+        QTest::newRow("digest after the first dot") << QStringLiteral("a.b_%1.pdf").arg(Digest) << false << QString()
+                                                    << QString() << QString();
+        QTest::newRow("short stem") << QStringLiteral("corto.txt") << false << QString() << QString() << QString();
+    }
+
+    void whatCountsAsATag()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, tagged);
+        QFETCH(QString, plainName);
+        QFETCH(QString, digest);
+        QFETCH(QString, extension);
+        const auto tag = naming::readTag(name);
+        QCOMPARE(tag.has_value(), tagged);
+        if (!tag)
+            return;
+        QCOMPARE(tag->plainName, plainName);
+        QCOMPARE(tag->digest, digest);
+        QCOMPARE(tag->extension, extension);
+    }
+
+    // What the open-file dialog hands back is found again on disk by its bytes, and never guessed.
+    void dialogTextFindsTheFile()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        const QString shown = dir.path() + QStringLiteral("/inf\uFFFDrme.pdf");
+
+        QCOMPARE(platform::resolveShownPath(shown).failure().number, int(platform::FileNotFound));
+
+        QVERIFY(touch(root + "/inf\xf3rme.pdf"));
+        const auto one = platform::resolveShownPath(shown);
+        QVERIFY(one.ok());
+        QCOMPARE(platform::encodePath(one.value()), root + "/inf\xf3rme.pdf");
+
+        QVERIFY(touch(root + "/inf\xef\xbf\xbdrme.pdf"));
+        const auto two = platform::resolveShownPath(shown);
+        QVERIFY(!two.ok());
+        QCOMPARE(two.failure().number, int(platform::PathAccess));
+        QVERIFY(two.failure().description.contains(QStringLiteral("hay 2 archivos")));
+
+        // Text that holds no U+FFFD is the name itself.
+        const QString plain = dir.path() + QStringLiteral("/informe.pdf");
+        QCOMPARE(platform::resolveShownPath(plain).value(), plain);
+        ::unlink((root + "/inf\xf3rme.pdf").constData());
+        ::unlink((root + "/inf\xef\xbf\xbdrme.pdf").constData());
+    }
+
+    void systemErrorsInSpanish_data()
+    {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("ENOENT") << ENOENT << 53 << QStringLiteral("No se encontró el archivo");
+        QTest::newRow("EACCES") << EACCES << 70 << QStringLiteral("Permiso denegado");
+        QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << 52 << QStringLiteral("Nombre o número de archivo incorrecto");
+        QTest::newRow("EMFILE") << EMFILE << 67 << QStringLiteral("demasiados archivos abiertos");
+        QTest::newRow("ENXIO") << ENXIO << 75 << QStringLiteral("no hay dispositivo");
+        QTest::newRow("ELOOP") << ELOOP << 75 << QStringLiteral("enlaces simbólicos");
+        QTest::newRow("EISDIR") << EISDIR << 75 << QStringLiteral("es una carpeta");
+        QTest::newRow("ENOSPC") << ENOSPC << 75 << QStringLiteral("no queda espacio");
+        QTest::newRow("EROFS") << EROFS << 70 << QStringLiteral("solo lectura");
+        QTest::newRow("EXDEV") << EXDEV << 75 << QStringLiteral("otro sistema de archivos");
+        QTest::newRow("EBUSY") << EBUSY << 75 << QStringLiteral("ocupado");
+        QTest::newRow("ETXTBSY") << ETXTBSY << 70 << QStringLiteral("se está ejecutando");
+        QTest::newRow("unknown") << 9999 << 75 << QStringLiteral("error del sistema número 9999");
+    }
+
+    void systemErrorsInSpanish()
+    {
+        QFETCH(int, err);
+        QFETCH(int, number);
+        QFETCH(QString, reason);
+        const platform::Failure failure = platform::failureFromErrno(err);
+        QCOMPARE(failure.number, number);
+        QVERIFY2(failure.description.contains(reason), qPrintable(failure.description));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileRules)
+#include "tst_file_rules.moc"
