@@ -6,7 +6,6 @@
 #include "platform/VbError.h"
 
 #include <map>
-#include <unistd.h>
 
 namespace cli {
 
@@ -138,7 +137,7 @@ Outcome notTagged(const QString &path)
 
 bool isOwnOutput(const platform::FileIdentity &id)
 {
-    for (const int descriptor : { STDOUT_FILENO, STDERR_FILENO }) {
+    for (const int descriptor : { 1, 2 }) { // standard output and error
         const auto stream = platform::identityOfDescriptor(descriptor);
         if (stream && stream->kind == FileKind::Regular && stream->sameFile(id))
             return true;

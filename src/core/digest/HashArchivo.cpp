@@ -8,8 +8,7 @@ namespace mdl_general {
 QString Hash_Archivo(const QString &path, const platform::DigestServices &services)
 {
     // The component first: when it cannot be had, no file is opened.
-    const auto hashed = services.createHashedData();
-    hashed->setAlgorithm(platform::HashedData::CAPICOM_HASH_ALGORITHM_MD5);
+    const auto hashed = digest::newMd5(services.createHashedData);
 
     auto &files = *services.files;
     const int number = files.FreeFile();

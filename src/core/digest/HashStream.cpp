@@ -6,6 +6,13 @@
 
 namespace digest {
 
+std::unique_ptr<platform::HashedData> newMd5(const platform::HashedDataFactory &createHashedData)
+{
+    auto hashed = createHashedData();
+    hashed->setAlgorithm(platform::HashedData::CAPICOM_HASH_ALGORITHM_MD5);
+    return hashed;
+}
+
 platform::Failure cancelled()
 {
     return { platform::PathAccess, QStringLiteral("Lectura cancelada") };
@@ -46,12 +53,11 @@ platform::Result<FileDigest> digestFile(
 {
     std::unique_ptr<platform::HashedData> hashed;
     try {
-        hashed = createHashedData();
+        hashed = newMd5(createHashedData);
     } catch (const platform::VbError &error) {
         // Only the tests' stand-in fails here.
         return platform::Failure { error.number(), error.description() };
     }
-    hashed->setAlgorithm(platform::HashedData::CAPICOM_HASH_ALGORITHM_MD5);
     auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read);
     if (!opened)
         return opened.failure();

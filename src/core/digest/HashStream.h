@@ -21,6 +21,9 @@ struct ReadWatch
     const std::atomic<bool> *stop = nullptr; // set from another thread: the read ends with 'cancelled'
 };
 
+// A hashing object set to MD5; raises what the factory raises (429 when the component cannot be had).
+[[nodiscard]] std::unique_ptr<platform::HashedData> newMd5(const platform::HashedDataFactory &createHashedData);
+
 // The failure a stopped read gives.
 [[nodiscard]] platform::Failure cancelled();
 
