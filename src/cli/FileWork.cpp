@@ -21,8 +21,8 @@ Outcome failure(const QString &path, const QString &message, Status status = Fai
     return outcome;
 }
 
-// A result line: names as md5sum prints them, the whole line marked with a leading "\" when one of
-// them had to be escaped.
+} // namespace
+
 QByteArray resultLine(const QByteArray &before, const QList<QString> &names, const QList<QByteArray> &between)
 {
     QByteArray line = before;
@@ -36,6 +36,8 @@ QByteArray resultLine(const QByteArray &before, const QList<QString> &names, con
     }
     return anyEscaped ? '\\' + line : line;
 }
+
+namespace {
 
 QString readFailureText(Command command, const platform::Failure &failure)
 {
@@ -126,6 +128,27 @@ Outcome checked(const Options &options, const Plan &plan, const DigestResult &di
     return outcome;
 }
 
+Outcome queried(const Options &options, const Plan &plan, const DigestResult &digest)
+{
+    Outcome outcome;
+    if (!options.expected.isEmpty()) {
+        if (digest.digest == options.expected) {
+            outcome.out.append(resultLine({}, { plan.path() }, { QByteArrayLiteral(": CORRECTO") }));
+        } else {
+            outcome.out.append(resultLine({}, { plan.path() },
+                { QStringLiteral(": DISTINTO (esperado %1, en el contenido %2)").arg(options.expected, digest.digest).toUtf8() }));
+            outcome.status = Mismatch;
+        }
+        return outcome;
+    }
+    const QByteArray hex = (options.lowerCase ? digest.digest.toLower() : digest.digest).toLatin1();
+    if (options.format == ListFormat::Bsd)
+        outcome.out.append(resultLine("MD5 (", { plan.path() }, { ") = " + hex }));
+    else
+        outcome.out.append(resultLine(hex + "  ", { plan.path() }, {}));
+    return outcome;
+}
+
 Outcome notTagged(const QString &path)
 {
     Outcome outcome;
@@ -156,6 +179,7 @@ Plan planFor(Command command, bool renames, const Input &input)
     const QString fileName = naming::fileNameOf(input.path);
     switch (command) {
     case Command::Consultar:
+    case Command::Comprobar:
         break;
     case Command::Generar:
         // The name is taken apart before the file is read, so a name without "." is refused unread.
@@ -220,11 +244,10 @@ Outcome complete(const Options &options, const Plan &plan, const DigestResult &d
     if (digest.failure)
         return failure(plan.path(), readFailureText(options.command, *digest.failure));
     switch (options.command) {
-    case Command::Consultar: {
-        Outcome outcome;
-        outcome.out.append(resultLine(digest.digest.toLatin1() + "  ", { plan.path() }, {}));
-        return outcome;
-    }
+    case Command::Consultar:
+        return queried(options, plan, digest);
+    case Command::Comprobar:
+        break; // lists are checked by checkLists()
     case Command::Generar:
         return generated(plan, digest);
     case Command::Corroborar:

@@ -56,6 +56,11 @@ struct DigestResult
 // main thread, one file after the other.
 [[nodiscard]] Outcome complete(const Options &options, const Plan &plan, const DigestResult &digest);
 
+// A result line: names as md5sum prints them, the whole line marked with a leading "\\" when one of
+// them had to be escaped. `between[i]` follows `names[i]`.
+[[nodiscard]] QByteArray resultLine(
+    const QByteArray &before, const QList<QString> &names, const QList<QByteArray> &between);
+
 // The line every problem is reported with.
 [[nodiscard]] QByteArray problemLine(const QString &path, const QString &message);
 

@@ -14,6 +14,8 @@ std::optional<Command> commandNamed(const QString &word)
         return Command::Generar;
     if (word == QStringLiteral("corroborar"))
         return Command::Corroborar;
+    if (word == QStringLiteral("comprobar"))
+        return Command::Comprobar;
     return std::nullopt;
 }
 
@@ -32,6 +34,33 @@ std::optional<int> jobCount(const QString &text)
     if (!ok || value < 1 || value > MaxJobs)
         return std::nullopt;
     return value;
+}
+
+// The value of an option written "--name value" or "--name=value"; advances `i` past it.
+std::optional<QString> optionValue(const QStringList &arguments, qsizetype &i, const QString &name)
+{
+    const QString &argument = arguments.at(i);
+    if (argument.startsWith(name + u'='))
+        return argument.mid(name.size() + 1);
+    if (i + 1 >= arguments.size())
+        return std::nullopt;
+    return arguments.at(++i);
+}
+
+bool isNamed(const QString &argument, const QString &name)
+{
+    return argument == name || argument.startsWith(name + u'=');
+}
+
+bool isHexDigest(const QString &text)
+{
+    if (text.size() != 32)
+        return false;
+    for (const QChar c : text) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -69,6 +98,26 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             options.recursive = true;
         } else if (argument == QStringLiteral("--cambiar")) {
             options.retag = true;
+        } else if (argument == QStringLiteral("--minusculas")) {
+            options.lowerCase = true;
+        } else if (argument == QStringLiteral("--estricto")) {
+            options.strict = true;
+        } else if (isNamed(argument, QStringLiteral("--esperado"))) {
+            const auto value = optionValue(arguments, i, QStringLiteral("--esperado"));
+            // Pasted from a page or a mail: surrounding blanks do not count, letter case neither.
+            const QString digest = value ? value->trimmed() : QString();
+            if (!isHexDigest(digest))
+                return usageError(
+                    QStringLiteral("--esperado espera un HASH MD5 de 32 dígitos hexadecimales, no «%1»").arg(value.value_or(QString())));
+            options.expected = digest.toUpper();
+        } else if (isNamed(argument, QStringLiteral("--formato"))) {
+            const auto value = optionValue(arguments, i, QStringLiteral("--formato"));
+            if (value == QStringLiteral("bsd"))
+                options.format = ListFormat::Bsd;
+            else if (value == QStringLiteral("md5sum"))
+                options.format = ListFormat::Md5sum;
+            else
+                return usageError(QStringLiteral("--formato espera «md5sum» o «bsd», no «%1»").arg(value.value_or(QString())));
         } else if (argument.startsWith(QStringLiteral("-j"))) {
             QString value = argument.mid(2);
             if (value.isEmpty()) {
@@ -87,18 +136,29 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     }
 
     if (!command)
-        return usageError(QStringLiteral("falta la orden (consultar, generar o corroborar)"));
+        return usageError(QStringLiteral("falta la orden (consultar, generar, corroborar o comprobar)"));
     options.command = *command;
     if (options.retag && options.command != Command::Corroborar)
         return usageError(QStringLiteral("--cambiar solo vale con la orden corroborar"));
+    const bool consultar = options.command == Command::Consultar;
+    if (!consultar && (options.lowerCase || options.format != ListFormat::Md5sum || !options.expected.isEmpty()))
+        return usageError(QStringLiteral("--esperado, --minusculas y --formato solo valen con la orden consultar"));
+    if (options.strict && options.command != Command::Comprobar)
+        return usageError(QStringLiteral("--estricto solo vale con la orden comprobar"));
+    if (options.command == Command::Comprobar && options.recursive)
+        return usageError(QStringLiteral("-r no vale con la orden comprobar: se le dan listas, no carpetas"));
     if (options.files.isEmpty())
-        return usageError(QStringLiteral("falta al menos un archivo"));
+        return usageError(options.command == Command::Comprobar ? QStringLiteral("falta al menos una lista")
+                                                                : QStringLiteral("falta al menos un archivo"));
+    if (!options.expected.isEmpty() && (options.files.size() != 1 || options.recursive))
+        return usageError(QStringLiteral("--esperado compara un solo archivo"));
     return parsed;
 }
 
 QString usageLine()
 {
-    return QStringLiteral("Uso: marbeto-cli [-r] [-j N] consultar|generar|corroborar [--cambiar] ARCHIVO...");
+    return QStringLiteral("Uso: marbeto-cli [-r] [-j N] consultar|generar|corroborar [--cambiar] ARCHIVO...\n"
+                          "     marbeto-cli [-j N] comprobar [--estricto] LISTA...");
 }
 
 QString helpText()
@@ -112,9 +172,19 @@ Marca archivos con el HASH (MD5) de su contenido puesto en el nombre y los compr
   generar                 agrega el HASH al nombre de cada archivo: informe.pdf pasa a
                           informe_<HASH>.pdf; nunca reemplaza un archivo que ya exista
   corroborar              compara el HASH del nombre con el del contenido actual
+  comprobar               comprueba los archivos de listas en el formato de md5sum
+                          («HASH  nombre», «HASH *nombre») o BSD («MD5 (nombre) = HASH»);
+                          los nombres van respecto de la carpeta de la lista; «-» lee la
+                          entrada estándar; no renombra nada
 
 Opciones:
   --cambiar               con corroborar, vuelve a marcar los archivos cuyo HASH difiere
+  --esperado HASH         con consultar y un archivo, lo compara con ese HASH (en
+                          mayúsculas o minúsculas): CORRECTO o DISTINTO
+  --minusculas            con consultar, escribe el HASH en minúsculas
+  --formato md5sum|bsd    con consultar, líneas «HASH  nombre» (por omisión) o
+                          «MD5 (nombre) = HASH»
+  --estricto              con comprobar, una línea mal formada es un error (estado 2)
   -r, --recursivo         recorre las carpetas dadas y sus subcarpetas, en orden alfabético
   -j N                    calcula N archivos a la vez (por omisión, uno por procesador)
   --ayuda                 muestra esta ayuda
@@ -125,6 +195,8 @@ Estado de salida:
   0  todos los archivos están bien
   1  algún archivo tiene un HASH distinto o su nombre no lleva HASH
   2  algún archivo no se pudo leer o renombrar, o la orden está mal escrita
+     (con comprobar: también una lista sin ninguna línea válida, o con --estricto
+     una línea mal formada)
 )");
 }
 

@@ -7,7 +7,9 @@
 
 namespace cli {
 
-enum class Command { Consultar, Generar, Corroborar };
+enum class Command { Consultar, Generar, Corroborar, Comprobar };
+
+enum class ListFormat { Md5sum, Bsd };
 
 // What one command line asks for.
 struct Options
@@ -16,7 +18,11 @@ struct Options
     bool recursive = false;
     bool retag = false; // --cambiar
     int jobs = 0; // 0: one per processor
-    QStringList files;
+    QStringList files; // for comprobar: the lists
+    QString expected; // consultar --esperado: the digest the one file must have, upper case
+    bool lowerCase = false; // consultar --minusculas
+    ListFormat format = ListFormat::Md5sum; // consultar --formato
+    bool strict = false; // comprobar --estricto
 };
 
 // The outcome of reading the command line: a run, a text to print and leave, or a usage error.

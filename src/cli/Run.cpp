@@ -1,5 +1,6 @@
 #include "cli/Run.h"
 
+#include "cli/CheckList.h"
 #include "cli/FileWork.h"
 #include "cli/Inputs.h"
 #include "cli/ParallelDigests.h"
@@ -45,10 +46,109 @@ int writeFailure(const RunStreams &streams, int err)
     return Failed;
 }
 
+QString plural(qsizetype n, const QString &one, const QString &many)
+{
+    return (n == 1 ? one : many).arg(n);
+}
+
+// One file that a list names, and where its line came from.
+struct ListedFile
+{
+    QString shownName; // as the list writes it
+    QString path; // where it is read: relative to the list's folder
+    QString digest;
+};
+
+// Checks the files that md5sum-format and BSD-format lists name; nothing is renamed.
+int checkLists(const Options &options, const RunStreams &streams)
+{
+    int worst = Fine;
+    std::vector<ListedFile> listed;
+    qsizetype malformed = 0;
+    for (const QString &list : options.files) {
+        const auto content = platform::readSmallFile(list);
+        if (!content) {
+            writeLines(streams.err, { problemLine(list, content.failure().description) });
+            worst = Failed;
+            continue;
+        }
+        const QString folder = list == QStringLiteral("-") ? QString() : naming::folderPartOf(list);
+        qsizetype good = 0;
+        qsizetype lineNumber = 0;
+        for (const QByteArray &line : content->split('\n')) {
+            ++lineNumber;
+            if (line.isEmpty())
+                continue;
+            const auto parsed = parseListLine(line);
+            if (!parsed) {
+                ++malformed;
+                if (options.strict)
+                    writeLines(streams.err,
+                        { problemLine(list, QStringLiteral("línea %1: no tiene el formato de una línea de HASH MD5").arg(lineNumber)) });
+                continue;
+            }
+            ++good;
+            const bool absolute = parsed->name.startsWith(u'/');
+            listed.push_back({ parsed->name, absolute ? parsed->name : folder + parsed->name, parsed->digest });
+        }
+        if (good == 0) {
+            writeLines(streams.err,
+                { problemLine(list, QStringLiteral("no hay ninguna línea de HASH MD5 con el formato debido")) });
+            worst = Failed;
+        }
+    }
+
+    std::vector<DigestJob> jobs;
+    jobs.reserve(listed.size());
+    for (const ListedFile &file : listed)
+        jobs.push_back({ file.path, false });
+    ParallelDigests digests(std::move(jobs), effectiveJobs(options.jobs), streams.createHashedData);
+    qsizetype differ = 0;
+    qsizetype unreadable = 0;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const DigestResult digest = digests.take(i, [] {}, std::chrono::milliseconds(200));
+        QByteArray verdict;
+        if (digest.failure) {
+            ++unreadable;
+            worst = Failed;
+            writeLines(streams.err, { problemLine(listed[i].path, digest.failure->description) });
+            verdict = ": NO SE PUDO LEER";
+        } else if (digest.digest == listed[i].digest) {
+            verdict = ": CORRECTO";
+        } else {
+            ++differ;
+            worst = std::max(worst, int(Mismatch));
+            verdict = ": DISTINTO";
+        }
+        if (!writeLines(streams.out, { resultLine({}, { listed[i].shownName }, { verdict }) }))
+            return writeFailure(streams, errno);
+    }
+
+    QList<QByteArray> warnings;
+    const QString warning = QStringLiteral("marbeto-cli: AVISO: ");
+    if (malformed > 0)
+        warnings.append((warning + plural(malformed, QStringLiteral("%1 línea está mal formada"),
+                                       QStringLiteral("%1 líneas están mal formadas"))).toUtf8());
+    if (unreadable > 0)
+        warnings.append((warning + plural(unreadable, QStringLiteral("%1 archivo de la lista no se pudo leer"),
+                                       QStringLiteral("%1 archivos de la lista no se pudieron leer"))).toUtf8());
+    if (differ > 0)
+        warnings.append((warning + plural(differ, QStringLiteral("%1 HASH calculado NO coincide"),
+                                       QStringLiteral("%1 HASH calculados NO coinciden"))).toUtf8());
+    writeLines(streams.err, warnings);
+    if (malformed > 0 && options.strict)
+        worst = Failed;
+    if (std::fflush(streams.out) != 0 || std::ferror(streams.out))
+        return writeFailure(streams, errno);
+    return worst;
+}
+
 } // namespace
 
 int run(const Options &options, const RunStreams &streams)
 {
+    if (options.command == Command::Comprobar)
+        return checkLists(options, streams);
     const std::vector<Input> inputs = expandInputs(options.files, options.recursive);
     const std::vector<Plan> plans = planAll(options, inputs);
     const bool renames = options.command == Command::Generar || options.retag;

@@ -79,9 +79,42 @@ private Q_SLOTS:
         row("--cambiar outside corroborar",
             { QStringLiteral("generar"), QStringLiteral("--cambiar"), QStringLiteral("a.txt") },
             Kind::UsageError, "--cambiar");
+        row("--esperado with two files",
+            { QStringLiteral("consultar"), QStringLiteral("--esperado"), QString(32, u'a'), QStringLiteral("x"),
+                QStringLiteral("y") },
+            Kind::UsageError, "un solo archivo");
+        row("--esperado not a digest", { QStringLiteral("consultar"), QStringLiteral("--esperado=12"), QStringLiteral("x") },
+            Kind::UsageError, "«12»");
+        row("--minusculas outside consultar", { QStringLiteral("generar"), QStringLiteral("--minusculas"), QStringLiteral("x") },
+            Kind::UsageError, "--minusculas");
+        row("unknown --formato", { QStringLiteral("consultar"), QStringLiteral("--formato"), QStringLiteral("sha"), QStringLiteral("x") },
+            Kind::UsageError, "«sha»");
+        row("--estricto outside comprobar", { QStringLiteral("consultar"), QStringLiteral("--estricto"), QStringLiteral("x") },
+            Kind::UsageError, "--estricto");
+        row("-r with comprobar", { QStringLiteral("comprobar"), QStringLiteral("-r"), QStringLiteral("l.md5") },
+            Kind::UsageError, "-r");
+        row("comprobar without a list", { QStringLiteral("comprobar") }, Kind::UsageError, "lista");
         row("help wins over a bad rest", { QStringLiteral("--ayuda"), QStringLiteral("-x") }, Kind::Help, "");
         row("version", { QStringLiteral("consultar"), QStringLiteral("--version") }, Kind::Version, "");
     }
+    // The options of the list-speaking commands land where the run reads them.
+    void listAndQueryOptions()
+    {
+        const auto query = cli::parseCommandLine({ QStringLiteral("consultar"), QStringLiteral("--esperado"),
+            QStringLiteral(" d41d8cd98f00b204e9800998ecf8427e "), QStringLiteral("--minusculas"),
+            QStringLiteral("--formato=bsd"), QStringLiteral("vacío") });
+        QCOMPARE(query.kind, Kind::Run);
+        QCOMPARE(query.options.expected, QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
+        QVERIFY(query.options.lowerCase);
+        QCOMPARE(query.options.format, cli::ListFormat::Bsd);
+        const auto check = cli::parseCommandLine(
+            { QStringLiteral("comprobar"), QStringLiteral("--estricto"), QStringLiteral("-"), QStringLiteral("b.md5") });
+        QCOMPARE(check.kind, Kind::Run);
+        QCOMPARE(check.options.command, Command::Comprobar);
+        QVERIFY(check.options.strict);
+        QCOMPARE(check.options.files, (QStringList { QStringLiteral("-"), QStringLiteral("b.md5") }));
+    }
+
     void refusedOrAnswered()
     {
         QFETCH(QStringList, arguments);

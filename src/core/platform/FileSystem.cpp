@@ -318,6 +318,32 @@ Result<QString> resolveShownPath(const QString &shown)
     return resolved;
 }
 
+Result<QByteArray> readSmallFile(const QString &path)
+{
+    if (path == QStringLiteral("-")) {
+        QByteArray content;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(0, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return failureFromErrno(errno);
+            if (got == 0)
+                return content;
+            content.append(buffer, got);
+        }
+    }
+    auto opened = OpenedFile::open(path, OpenedFile::Access::Read);
+    if (!opened)
+        return opened.failure();
+    QFile &file = opened.value()->device();
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return withReason(PathAccess, file.errorString());
+    return content;
+}
+
 bool isTerminal(int descriptor)
 {
     return ::isatty(descriptor) == 1;

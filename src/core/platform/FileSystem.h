@@ -89,6 +89,9 @@ struct FolderEntry
 // entry looks like that; 53 when none does; 75 with a Spanish reason when several do.
 [[nodiscard]] Result<QString> resolveShownPath(const QString &shown);
 
+// The whole content of a small regular file (a list of digests), or of standard input when `path` is "-".
+[[nodiscard]] Result<QByteArray> readSmallFile(const QString &path);
+
 // Whether the standard stream with this descriptor is a terminal.
 [[nodiscard]] bool isTerminal(int descriptor);
 

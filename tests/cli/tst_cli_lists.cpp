@@ -1,0 +1,159 @@
+// marbeto-cli among the other checksum tools: it reads the lists md5sum writes, its own lists pass
+// md5sum -c, and a pasted digest can be compared with a file.
+#include "RawRun.h"
+
+#include <QtTest>
+
+using namespace rawrun;
+
+namespace {
+
+// Names that a list must carry through unchanged.
+const QList<QByteArray> Awkward { "con espacios.txt", "lat\xedn.txt", "dos\nl\xedneas.txt", "barra\\invertida.txt" };
+
+Ran md5sum(const QByteArray &folder, const QList<QByteArray> &arguments, int stdoutFd = -1)
+{
+    return spawn(folder, QList<QByteArray> { "md5sum" } + arguments, stdoutFd);
+}
+
+} // namespace
+
+class TestCliLists : public QObject
+{
+    Q_OBJECT
+
+private:
+    Fixture *m_fixture = nullptr;
+    std::unique_ptr<Fixture> m_owned;
+
+    QList<QByteArray> awkwardFiles()
+    {
+        for (const QByteArray &name : Awkward)
+            [&] { QVERIFY(put(m_fixture->path(name), "contenido de " + name)); }();
+        return Awkward;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_owned = std::make_unique<Fixture>();
+        m_fixture = m_owned.get();
+    }
+
+    // Lists written by md5sum, plain and --tag, are read; every awkward name comes back as it was.
+    void readsWhatMd5sumWrites_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("md5sumOptions");
+        QTest::newRow("md5sum") << QList<QByteArray> {};
+        QTest::newRow("md5sum --tag") << QList<QByteArray> { "--tag" };
+        QTest::newRow("md5sum --binary") << QList<QByteArray> { "--binary" };
+    }
+
+    void readsWhatMd5sumWrites()
+    {
+        QFETCH(QList<QByteArray>, md5sumOptions);
+        const QList<QByteArray> files = awkwardFiles();
+        QCOMPARE(::mkdir(m_fixture->path("listas").constData(), 0755), 0);
+        const int list = ::open(m_fixture->path("listas/todo.md5").constData(), O_WRONLY | O_CREAT, 0644);
+        QList<QByteArray> arguments = md5sumOptions;
+        for (const QByteArray &file : files)
+            arguments.append("../" + file);
+        // md5sum runs in the list's folder, so the names are relative to it, as the list is read.
+        QCOMPARE(md5sum(m_fixture->path("listas"), arguments, list).status, 0);
+        ::close(list);
+
+        QVERIFY(put(m_fixture->path("con espacios.txt"), "cambiado"));
+        const Ran ran = spawn(m_fixture->root, { Cli, "comprobar", "listas/todo.md5" });
+        QByteArray expected;
+        for (const QByteArray &file : files) {
+            const bool escaped = file.contains('\n') || file.contains('\\');
+            QByteArray shown = "../" + file;
+            shown.replace("\\", "\\\\").replace("\n", "\\n");
+            expected += (escaped ? "\\" : "") + shown + (file == "con espacios.txt" ? ": DISTINTO\n" : ": CORRECTO\n");
+        }
+        QCOMPARE(ran.out, expected);
+        QCOMPARE(ran.err, QByteArray("marbeto-cli: AVISO: 1 HASH calculado NO coincide\n"));
+        QCOMPARE(ran.status, 1);
+    }
+
+    // What consultar writes, in either letter case and either format, passes md5sum -c.
+    void md5sumAcceptsWhatConsultarWrites_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("options");
+        QTest::newRow("upper case") << QList<QByteArray> {};
+        QTest::newRow("lower case") << QList<QByteArray> { "--minusculas" };
+        QTest::newRow("bsd") << QList<QByteArray> { "--formato", "bsd" };
+        QTest::newRow("bsd, lower case") << QList<QByteArray> { "--formato=bsd", "--minusculas" };
+    }
+
+    void md5sumAcceptsWhatConsultarWrites()
+    {
+        QFETCH(QList<QByteArray>, options);
+        const QList<QByteArray> files = awkwardFiles();
+        const int list = ::open(m_fixture->path("lista.md5").constData(), O_WRONLY | O_CREAT, 0644);
+        QCOMPARE(spawn(m_fixture->root, QList<QByteArray> { Cli, "consultar" } + options + files, list).status, 0);
+        ::close(list);
+        const Ran checked = md5sum(m_fixture->root, { "--strict", "-c", "lista.md5" });
+        QCOMPARE(checked.err, QByteArray());
+        QCOMPARE(checked.status, 0);
+        QCOMPARE(checked.out.count(": OK\n"), qsizetype(files.size()));
+        // And marbeto-cli reads its own list back.
+        const Ran again = spawn(m_fixture->root, { Cli, "comprobar", "--estricto", "lista.md5" });
+        QCOMPARE(again.status, 0);
+        QCOMPARE(again.out.count(": CORRECTO\n"), qsizetype(files.size()));
+    }
+
+    // Malformed lines are counted; only --estricto makes them an error. A file that cannot be read
+    // outweighs the rest. Standard input stands for "-"; nothing is ever renamed.
+    void malformedAndUnreadable()
+    {
+        QVERIFY(put(m_fixture->path("a.txt"), "a"));
+        const QByteArray tagged = "b_" + QByteArray(32, '0') + ".txt";
+        QVERIFY(put(m_fixture->path(tagged), "b"));
+        const QByteArray list = md5("a").toLower() + "  a.txt\r\n" + "esto no es una línea\n" + "MD5 (" + tagged
+            + ") = " + md5("x") + "\n";
+        QVERIFY(put(m_fixture->path("l.md5"), list));
+        const Listing before = m_fixture->listing();
+
+        const Ran plain = spawn(m_fixture->root, { Cli, "comprobar", "l.md5" });
+        QCOMPARE(plain.out, "a.txt: CORRECTO\n" + tagged + ": DISTINTO\n");
+        QVERIFY2(plain.err.contains("AVISO: 1 línea está mal formada"), plain.err.constData());
+        QCOMPARE(plain.status, 1);
+        QCOMPARE(spawn(m_fixture->root, { Cli, "comprobar", "--estricto", "l.md5" }).status, 2);
+        QCOMPARE(m_fixture->listing(), before);
+
+        QVERIFY(put(m_fixture->path("falta.md5"), md5("a") + "  no-existe.txt\n"));
+        const Ran missing = spawn(m_fixture->root, { Cli, "comprobar", "falta.md5" });
+        QCOMPARE(missing.out, QByteArray("no-existe.txt: NO SE PUDO LEER\n"));
+        QVERIFY(missing.err.contains("AVISO: 1 archivo de la lista no se pudo leer"));
+        QCOMPARE(missing.status, 2);
+
+        const Ran fromInput = spawn(m_fixture->root, { "sh", "-c", "\"$0\" comprobar - < l.md5", Cli });
+        QCOMPARE(fromInput.out, plain.out);
+    }
+
+    void expectedDigest_data()
+    {
+        QTest::addColumn<QByteArray>("pasted");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("same, lower case, blanks around") << "  " + md5("a").toLower() + "\t" << 0
+                                                       << QByteArray("a.txt: CORRECTO\n");
+        QTest::newRow("other") << QByteArray(32, 'F') << 1
+                               << "a.txt: DISTINTO (esperado " + QByteArray(32, 'F') + ", en el contenido " + md5("a")
+                + ")\n";
+        QTest::newRow("not a digest") << QByteArray("123") << 2 << QByteArray();
+    }
+
+    void expectedDigest()
+    {
+        QFETCH(QByteArray, pasted);
+        QVERIFY(put(m_fixture->path("a.txt"), "a"));
+        const Ran ran = spawn(m_fixture->root, { Cli, "consultar", "--esperado", pasted, "a.txt" });
+        QTEST(ran.out, "out");
+        QTEST(ran.status, "status");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliLists)
+#include "tst_cli_lists.moc"
