@@ -37,7 +37,7 @@ public:
 struct Job
 {
     std::uint64_t id = 0; // the caller's, handed back with the result
-    std::unique_ptr<Source> source;
+    std::unique_ptr<Source> source; // a job without one ends with -EINVAL
 };
 
 struct Result
