@@ -208,13 +208,11 @@ private:
     QByteArray m_pool; // random bytes the streams are cut from
 
     static void addKernelColumn() { QTest::addColumn<Kernel>("kernel"); }
-    static void skipUnlessAvailable(Kernel kernel)
+    // For QSKIP, which has to be called from the test function itself.
+    static QByteArray unavailable(Kernel kernel)
     {
-        if (!md5mb::kernelAvailable(kernel)) {
-            const QByteArray why = QByteArray("the ") + md5mb::kernelName(kernel)
-                + " kernel cannot run on this processor (or is not built in); not tested";
-            QSKIP(why.constData());
-        }
+        return QByteArray("the ") + md5mb::kernelName(kernel)
+            + " kernel cannot run on this processor (or is not built in); not tested";
     }
 
     Outcome run(Engine &engine, const std::vector<Stream> &streams, Tracker &tracker) const
@@ -316,7 +314,8 @@ private Q_SLOTS:
         QFETCH(Kernel, kernel);
         QFETCH(QByteArray, message);
         QFETCH(QByteArray, expected);
-        skipUnlessAvailable(kernel);
+        if (!md5mb::kernelAvailable(kernel))
+            QSKIP(unavailable(kernel).constData());
         Engine engine(kernel);
         QCOMPARE(engine.kernel(), kernel);
 
@@ -356,7 +355,8 @@ private Q_SLOTS:
     {
         QFETCH(Kernel, kernel);
         QFETCH(int, chunkBytes);
-        skipUnlessAvailable(kernel);
+        if (!md5mb::kernelAvailable(kernel))
+            QSKIP(unavailable(kernel).constData());
         Engine engine(kernel, std::size_t(chunkBytes));
         QCOMPARE(engine.kernel(), kernel);
         const auto chunk = qsizetype(engine.chunkBytes());
@@ -395,7 +395,8 @@ private Q_SLOTS:
     void failingSourceGivesItsErrorAndSparesTheOthers()
     {
         QFETCH(Kernel, kernel);
-        skipUnlessAvailable(kernel);
+        if (!md5mb::kernelAvailable(kernel))
+            QSKIP(unavailable(kernel).constData());
         Engine engine(kernel, 4096);
 
         // Failures at the first read, inside the first block, on block and buffer edges and far in,
@@ -431,7 +432,8 @@ private Q_SLOTS:
     void laterJobsOvertakeALongOne()
     {
         QFETCH(Kernel, kernel);
-        skipUnlessAvailable(kernel);
+        if (!md5mb::kernelAvailable(kernel))
+            QSKIP(unavailable(kernel).constData());
         Engine engine(kernel, 4096);
         std::vector<Stream> streams { { 0, 4 * 1024 * 1024 } };
         for (int i = 0; i < 10 * engine.lanes(); ++i)
@@ -451,7 +453,8 @@ private Q_SLOTS:
     void memoryDoesNotGrowWithJobs()
     {
         QFETCH(Kernel, kernel);
-        skipUnlessAvailable(kernel);
+        if (!md5mb::kernelAvailable(kernel))
+            QSKIP(unavailable(kernel).constData());
         Engine engine(kernel, 4096);
 
         // The only allocations during a run are the test's own sources, one per job; the highest heap
