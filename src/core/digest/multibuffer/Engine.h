@@ -43,7 +43,8 @@ struct Job
 struct Result
 {
     Digest digest {}; // meaningful only when error is 0
-    int error = 0; // 0, or the negative errno the source's read returned
+    // 0, or the negative errno the source's read returned (-EIO when it claimed more bytes than asked)
+    int error = 0;
     [[nodiscard]] bool ok() const { return error == 0; }
 };
 
