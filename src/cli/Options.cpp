@@ -59,7 +59,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         }
         if (argument == QStringLiteral("--")) {
             optionsEnded = true;
-        } else if (argument == QStringLiteral("--ayuda")) {
+        } else if (argument == QStringLiteral("--ayuda") || argument == QStringLiteral("-h")
+            || argument == QStringLiteral("--help")) {
             parsed.kind = ParsedCommandLine::Kind::Help;
             return parsed;
         } else if (argument == QStringLiteral("--version")) {
@@ -117,7 +118,7 @@ Opciones:
   --cambiar               con corroborar, vuelve a marcar los archivos cuyo HASH difiere
   -r, --recursivo         recorre las carpetas dadas y sus subcarpetas, en orden alfabético
   -j N                    calcula N archivos a la vez (por omisión, uno por procesador)
-  --ayuda                 muestra esta ayuda
+  -h, --help, --ayuda     muestra esta ayuda
   --version               muestra la versión
   --                      lo que sigue son archivos, aunque empiecen con «-»
 
