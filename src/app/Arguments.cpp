@@ -31,7 +31,7 @@ WindowRequest usageError(const QString &message)
     return request;
 }
 
-// The option words before "--" as typed, without what follows a "=".
+// The option words before "--", as typed.
 QStringList typedOptions(const QStringList &arguments)
 {
     QStringList options;
@@ -140,7 +140,7 @@ WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
     for (const auto &[screen, option] : screens) {
         if (!parser.isSet(option))
             continue;
-        if (chosen && *chosen != screen)
+        if (chosen)
             return usageError(
                 QStringLiteral("pida una sola pantalla: --generar, --corroborar o --consultar"));
         chosen = screen;
