@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws Marbeto's pictures (menu banner, button faces, window icons) and
-writes the Qt resource file that bundles them.
+writes the Qt resource file that bundles them, and the program's icon for the
+desktop at the sizes the hicolor theme asks for, with a vector copy, under
+icons/hicolor/.
 
 Run from anywhere:  python3 resources/make_pictures.py
 Needs Pillow and the DejaVu fonts (Debian: python3-pil fonts-dejavu-core).
@@ -332,13 +334,10 @@ def to_palette(rgba, max_colours=16):
     return out
 
 
-def draw_gear(scale=8):
-    n = 32 * scale
-    img = supersampled(ICON_SIZE, scale)
-    d = ImageDraw.Draw(img)
-    c = n / 2
+def gear_outline(c, u):
+    """The toothed rim of the gear around (c, c); u is one 32nd of the icon's side."""
     teeth = 8
-    r_out, r_in = 15.2 * scale, 11.6 * scale
+    r_out, r_in = 15.2 * u, 11.6 * u
     pts = []
     steps = teeth * 4
     for i in range(steps):
@@ -352,17 +351,39 @@ def draw_gear(scale=8):
             if i % 4 == 2 and frac == 1.0:
                 a -= 0.04
             pts.append((c + r * math.cos(a), c + r * math.sin(a)))
-    outline = (12, 40, 66, 255)
-    d.polygon(pts, fill=outline)
-    # Inner body a little smaller than the outline polygon.
+    return pts
+
+
+def gear_body(pts, c, u):
+    """The outline pulled 1.4 units towards the centre: the light body inside the dark edge."""
     inner = []
     for x, y in pts:
         dx, dy = x - c, y - c
         dist = math.hypot(dx, dy)
-        k = (dist - 1.4 * scale) / dist
+        k = (dist - 1.4 * u) / dist
         inner.append((c + dx * k, c + dy * k))
-    body = supersampled(ICON_SIZE, scale)
-    ImageDraw.Draw(body).polygon(inner, fill=(255, 255, 255, 255))
+    return inner
+
+
+# Radii of the hub, in 32nds of the icon: dark rim, light ring, dark edge of the hole, hole.
+HUB_RIM, HUB_RING, HUB_EDGE, HUB_HOLE = 7.2, 5.8, 3.6 + 1.3, 3.6
+GEAR_EDGE = (12, 40, 66)
+
+
+def draw_gear(side=ICON_SIZE[0], scale=8):
+    """The program's icon, side pixels square."""
+    size = (side, side)
+    n = side * scale
+    u = n / 32
+    img = supersampled(size, scale)
+    d = ImageDraw.Draw(img)
+    c = n / 2
+    pts = gear_outline(c, u)
+    outline = GEAR_EDGE + (255,)
+    d.polygon(pts, fill=outline)
+    # Inner body a little smaller than the outline polygon.
+    body = supersampled(size, scale)
+    ImageDraw.Draw(body).polygon(gear_body(pts, c, u), fill=(255, 255, 255, 255))
     # Shade the body: light teal at the top-left, deeper at the bottom-right.
     grad = Image.new("RGBA", (n, n))
     gp = ImageDraw.Draw(grad)
@@ -370,15 +391,58 @@ def draw_gear(scale=8):
         gp.line([(0, y), (n - 1, y)], fill=mix(MINT, TEAL, y / (n - 1)) + (255,))
     img.paste(grad, (0, 0), body.getchannel("A"))
     # Rim around the hub.
-    rr = 7.2 * scale
-    d.ellipse([c - rr, c - rr, c + rr, c + rr], fill=outline)
-    rr2 = 5.8 * scale
-    d.ellipse([c - rr2, c - rr2, c + rr2, c + rr2], fill=TEAL_LIGHT + (255,))
-    hole = 3.6 * scale
-    d.ellipse([c - hole - 1.3 * scale, c - hole - 1.3 * scale,
-               c + hole + 1.3 * scale, c + hole + 1.3 * scale], fill=outline)
-    d.ellipse([c - hole, c - hole, c + hole, c + hole], fill=(0, 0, 0, 0))
-    return shrink(img, ICON_SIZE)
+    for radius, colour in ((HUB_RIM, outline), (HUB_RING, TEAL_LIGHT + (255,)),
+                           (HUB_EDGE, outline), (HUB_HOLE, (0, 0, 0, 0))):
+        r = radius * u
+        d.ellipse([c - r, c - r, c + r, c + r], fill=colour)
+    return shrink(img, size)
+
+
+def svg_colour(rgb):
+    return "#%02x%02x%02x" % rgb
+
+
+def svg_polygon(pts):
+    corners = [f"{x:.3f},{y:.3f}" for x, y in pts]
+    # Where a tooth's flank meets the rim the outline repeats a point; once is enough in a path.
+    corners = [p for i, p in enumerate(corners) if i == 0 or p != corners[i - 1]]
+    return "M " + " L ".join(corners) + " Z"
+
+
+def svg_circle(c, r):
+    """A circle as a path, so that it can cut a hole with the even-odd rule."""
+    return (f"M {c + r:.3f},{c:.3f} A {r:.3f},{r:.3f} 0 1,0 {c - r:.3f},{c:.3f} "
+            f"A {r:.3f},{r:.3f} 0 1,0 {c + r:.3f},{c:.3f} Z")
+
+
+def gear_svg():
+    """The gear as draw_gear() paints it, as vectors on a 32-unit square; every layer leaves the
+    hub's hole open."""
+    c, u = 16.0, 1.0
+    pts = gear_outline(c, u)
+    hole = svg_circle(c, HUB_HOLE)
+    edge = svg_colour(GEAR_EDGE)
+    layers = [
+        (svg_polygon(pts) + " " + hole, edge),
+        (svg_polygon(gear_body(pts, c, u)) + " " + hole, "url(#body)"),
+        (svg_circle(c, HUB_RIM) + " " + hole, edge),
+        (svg_circle(c, HUB_RING) + " " + svg_circle(c, HUB_EDGE), svg_colour(TEAL_LIGHT)),
+    ]
+    lines = [
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">',
+        "  <title>Marbeto</title>",
+        "  <defs>",
+        '    <linearGradient id="body" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="32">',
+        f'      <stop offset="0" stop-color="{svg_colour(MINT)}"/>',
+        f'      <stop offset="1" stop-color="{svg_colour(TEAL)}"/>',
+        "    </linearGradient>",
+        "  </defs>",
+    ]
+    for path, fill in layers:
+        lines.append(f'  <path fill="{fill}" fill-rule="evenodd" d="{path}"/>')
+    lines += ["</svg>", ""]
+    return "\n".join(lines)
 
 
 def draw_page(d, s, x0, y0, x1, y1, fold):
@@ -482,7 +546,26 @@ def write_qrc(path):
 
 def save(img, name):
     path = os.path.join(HERE, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     img.save(path, optimize=True)
+    print(f"wrote {name}")
+
+
+# The desktop's name for the program's icon, and the sizes installed besides the vector one.
+APP_ID = "io.github.marbeto.Marbeto"
+APP_ICON_SIDES = (48, 128, 256)
+
+
+def save_app_icons():
+    for side in APP_ICON_SIDES:
+        # Four times over is smooth enough at these sizes and keeps the big canvases small.
+        scale = 8 if side < 128 else 4
+        save(draw_gear(side, scale), f"icons/hicolor/{side}x{side}/apps/{APP_ID}.png")
+    name = f"icons/hicolor/scalable/apps/{APP_ID}.svg"
+    path = os.path.join(HERE, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8", newline="\n") as fh:
+        fh.write(gear_svg())
     print(f"wrote {name}")
 
 
@@ -496,6 +579,7 @@ def main():
     save(to_palette(draw_icon_consultar()), "icon_consultar.png")
     write_qrc(os.path.join(HERE, "marbeto.qrc"))
     print("wrote marbeto.qrc")
+    save_app_icons()
 
 
 if __name__ == "__main__":

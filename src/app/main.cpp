@@ -1,4 +1,5 @@
 // Marbeto: marks files with the MD5 digest of their content in their own names.
+#include "app/Arguments.h"
 #include "platform/Services.h"
 #include "shell/Startup.h"
 #include "shell/frmPrincipal.h"
@@ -26,10 +27,35 @@ void startupMessages(QtMsgType type, const QMessageLogContext &context, const QS
     g_defaultHandler(type, context, message);
 }
 
+void print(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    if (!text.endsWith(u'\n'))
+        std::fputc('\n', stream);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Read before anything graphical, so that help, version and mistakes are answered without a display.
+    const app::WindowRequest request = app::parseWindowArguments(app::rawArguments(argc, argv));
+    switch (request.kind) {
+    case app::WindowRequest::Kind::Help:
+    case app::WindowRequest::Kind::Version:
+        print(stdout, request.text);
+        return 0;
+    case app::WindowRequest::Kind::UsageError:
+        print(stderr,
+            QStringLiteral("marbeto: ") + request.text + u'\n' + app::windowUsageLine()
+                + QStringLiteral("\nPara más detalles: marbeto --ayuda"));
+        return 2;
+    case app::WindowRequest::Kind::Menu:
+    case app::WindowRequest::Kind::OpenScreen:
+        break;
+    }
+
 #ifdef Q_OS_LINUX
     // Without a display Qt would abort with a cryptic message; say what is missing instead.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
@@ -39,7 +65,9 @@ int main(int argc, char *argv[])
     }
 #endif
     g_defaultHandler = qInstallMessageHandler(startupMessages);
-    QApplication app(argc, argv);
+    // Qt sees the program's name only: a file called "-reverse" or "-style" is a file, not a Qt option.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
     g_starting = false;
     configureApplication();
 
@@ -47,6 +75,9 @@ int main(int argc, char *argv[])
     loadSpanishTranslations(spanish);
 
     frmPrincipal menu(platform::Services::real());
-    menu.show();
+    if (request.kind == app::WindowRequest::Kind::OpenScreen)
+        app::openRequestedScreen(menu, request);
+    else
+        menu.show();
     return QApplication::exec();
 }

@@ -88,7 +88,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         }
         if (argument == QStringLiteral("--")) {
             optionsEnded = true;
-        } else if (argument == QStringLiteral("--ayuda")) {
+        } else if (argument == QStringLiteral("--ayuda") || argument == QStringLiteral("-h")
+            || argument == QStringLiteral("--help")) {
             parsed.kind = ParsedCommandLine::Kind::Help;
             return parsed;
         } else if (argument == QStringLiteral("--version")) {
@@ -187,7 +188,7 @@ Opciones:
   --estricto              con comprobar, una línea mal formada es un error (estado 2)
   -r, --recursivo         recorre las carpetas dadas y sus subcarpetas, en orden alfabético
   -j N                    calcula N archivos a la vez (por omisión, uno por procesador)
-  --ayuda                 muestra esta ayuda
+  -h, --help, --ayuda     muestra esta ayuda
   --version               muestra la versión
   --                      lo que sigue son archivos, aunque empiecen con «-»
 

@@ -38,6 +38,9 @@ private Q_SLOTS:
         QTest::newRow("-- makes options files")
             << list({ "consultar", "--", "-r", "--ayuda" }) << Command::Consultar << false << false << 0
             << list({ "-r", "--ayuda" });
+        QTest::newRow("-- makes -h and --help files")
+            << list({ "generar", "--", "-h", "--help" }) << Command::Generar << false << false << 0
+            << list({ "-h", "--help" });
         QTest::newRow("lone dash is a file")
             << list({ "consultar", "-" }) << Command::Consultar << false << false << 0 << list({ "-" });
         QTest::newRow("command word later is a file") << list({ "generar", "consultar" }) << Command::Generar
@@ -95,6 +98,9 @@ private Q_SLOTS:
             Kind::UsageError, "-r");
         row("comprobar without a list", { QStringLiteral("comprobar") }, Kind::UsageError, "lista");
         row("help wins over a bad rest", { QStringLiteral("--ayuda"), QStringLiteral("-x") }, Kind::Help, "");
+        row("-h is help", { QStringLiteral("consultar"), QStringLiteral("a"), QStringLiteral("-h") },
+            Kind::Help, "");
+        row("--help is help", { QStringLiteral("--help"), QStringLiteral("borrar") }, Kind::Help, "");
         row("version", { QStringLiteral("consultar"), QStringLiteral("--version") }, Kind::Version, "");
     }
     // The options of the list-speaking commands land where the run reads them.

@@ -1,0 +1,59 @@
+# What `cmake --install` puts where, and the Debian package CPack builds from it (scripts/package.sh).
+include(GNUInstallDirs)
+
+set(MARBETO_APP_ID io.github.marbeto.Marbeto)
+set(MARBETO_DATA ${PROJECT_SOURCE_DIR}/data)
+
+install(TARGETS marbeto marbeto-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(FILES ${MARBETO_DATA}/${MARBETO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${MARBETO_DATA}/${MARBETO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES ${MARBETO_DATA}/man/marbeto.1 ${MARBETO_DATA}/man/marbeto-cli.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Dolphin's menu. Executable, because Dolphin trusts a service menu outside the system's folders only
+# when it is (an install under ~/.local).
+install(FILES ${MARBETO_DATA}/kio/${MARBETO_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus
+        PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# Nautilus reads scripts only from each user's own folder: they are installed beside the program, for
+# linking from there (README, "Instalar").
+install(PROGRAMS
+        "${MARBETO_DATA}/nautilus/Marbeto - Generar Hash"
+        "${MARBETO_DATA}/nautilus/Marbeto - Corroborar Hash"
+        "${MARBETO_DATA}/nautilus/Marbeto - Consultar Hash"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/marbeto/nautilus-scripts)
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME marbeto)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Marbeto")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "marca archivos con el HASH MD5 de su contenido en el nombre")
+# The summary above is the package's first line; this is the text under it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Marbeto pone en el nombre de un archivo el resumen MD5 de su contenido
+(informe.pdf pasa a ser informe_<32 dígitos hexadecimales>.pdf), comprueba
+más tarde un archivo marcado contra su contenido actual y muestra el resumen
+de cualquier archivo.
+.
+Trae el programa de ventanas, marbeto, que se abre desde el administrador de
+archivos, y marbeto-cli, que hace lo mismo desde la terminal sobre muchos
+archivos a la vez.")
+set(MARBETO_MAINTAINER "Equipo de Marbeto <maintainers@users.noreply.c-seed-92d7547f.example>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MARBETO_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads its platform plugins at run time, so dpkg-shlibdeps cannot see that the windows need them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Spanish texts of Qt's own buttons and dialogs ("Sí", "Abrir", "Cancelar").
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it as shipped: the desktop files and the AppStream metadata
+# validate, its contents are those in tests/package/expected-files.txt, and both programs answer
+# --version from the unpacked package without a display. Installs first what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh desktop-file-utils appstream dpkg-dev file
+bash scripts/package.sh
+
+fail() {
+    echo "check-package: $*" >&2
+    exit 1
+}
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
+program_version=$(sed -n 's/.*MARBETO_VERSION="\([^"]*\)".*/\1/p' CMakeLists.txt)
+[ -n "$version" ] && [ -n "$program_version" ] || fail "no se encontró la versión"
+deb=marbeto_${version}_amd64.deb
+[ -f "$deb" ] || fail "falta $deb"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work/root"
+share=$work/root/usr/share
+id=io.github.marbeto.Marbeto
+
+echo "== desktop-file-validate"
+# Warnings and hints count too: the tool prints nothing for a clean file.
+report=$(desktop-file-validate "$share/applications/$id.desktop" "$share/kio/servicemenus/$id.desktop" 2>&1) \
+    || fail "desktop-file-validate:"$'\n'"$report"
+[ -z "$report" ] || fail "desktop-file-validate:"$'\n'"$report"
+echo "correcto: applications/$id.desktop, kio/servicemenus/$id.desktop"
+
+echo "== appstreamcli validate"
+appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml"
+grep -q "<release version=\"$version\"" "$share/metainfo/$id.metainfo.xml" \
+    || fail "la metainformación no tiene una entrada <release> para la versión $version"
+
+echo "== Contenido del paquete"
+dpkg-deb -c "$deb"
+# Mode, owner and path of each entry; size and date change from build to build.
+dpkg-deb -c "$deb" | sed -E 's/^([^ ]+) +([^ ]+) +[0-9]+ +[^ ]+ +[^ ]+ +/\1 \2 /' | LC_ALL=C sort -k3 >"$work/contents"
+grep -v '^#' tests/package/expected-files.txt | LC_ALL=C sort -k3 >"$work/expected"
+diff -u --label esperado --label paquete "$work/expected" "$work/contents" \
+    || fail "el contenido difiere de tests/package/expected-files.txt"
+
+echo "== --version desde el paquete desplegado, sin pantalla"
+for program in marbeto marbeto-cli; do
+    answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/$program" --version) \
+        || fail "$program --version terminó con error"
+    [ "$answer" = "$program_version" ] || fail "$program --version dice «$answer», se esperaba «$program_version»"
+    echo "$program --version: $answer"
+done
+
+echo "Paquete comprobado: $deb"

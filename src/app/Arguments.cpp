@@ -1,0 +1,205 @@
+#include "app/Arguments.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace app {
+
+namespace {
+
+inline constexpr qsizetype DigestLength = 32;
+
+// Arguments go through the parser as Latin-1, one character per byte, so that a file name comes back
+// out byte for byte whatever its encoding; only what is shown is decoded.
+QString shown(const QString &latin1)
+{
+    return QFile::decodeName(latin1.toLatin1());
+}
+
+WindowRequest usageError(const QString &message)
+{
+    WindowRequest request;
+    request.kind = WindowRequest::Kind::UsageError;
+    request.text = message;
+    return request;
+}
+
+// The option words before "--", as typed.
+QStringList typedOptions(const QStringList &arguments)
+{
+    QStringList options;
+    for (const QString &argument : arguments) {
+        if (argument == u"--")
+            break;
+        if (argument.size() > 1 && argument.startsWith(u'-'))
+            options.append(argument);
+    }
+    return options;
+}
+
+// The parser reports an unknown option by its bare name; the message shows it as it was typed.
+QString typedUnknownOption(const QStringList &arguments, const QString &name)
+{
+    for (const QString &option : typedOptions(arguments)) {
+        const QString bare = option.mid(option.startsWith(u"--") ? 2 : 1).section(u'=', 0, 0);
+        if (bare == name)
+            return shown(option);
+    }
+    return u'-' + shown(name);
+}
+
+bool isHexDigit(QChar character)
+{
+    const char16_t c = character.unicode();
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+} // namespace
+
+QList<QByteArray> rawArguments(int argc, const char *const *argv)
+{
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return arguments;
+}
+
+bool nameCarriesDigest(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot < DigestLength)
+        return false;
+    const QStringView tail = QStringView(name).left(dot).right(DigestLength);
+    return std::all_of(tail.begin(), tail.end(), isHexDigit);
+}
+
+WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
+{
+    QStringList arguments { QStringLiteral("marbeto") };
+    for (const QByteArray &argument : rawArguments)
+        arguments.append(QString::fromLatin1(argument));
+
+    QCommandLineParser parser;
+    // "-generar" is read as "--generar", and an unknown "-xy" is reported whole, not letter by letter.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(
+        QStringList { QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("ayuda") });
+    const QCommandLineOption version(QStringList { QStringLiteral("v"), QStringLiteral("version") });
+    // A screen option takes no value: the file, if any, is the one positional argument. A desktop action
+    // started without a file then still opens its screen.
+    const std::array screens {
+        std::pair { Screen::Generar, QCommandLineOption(QStringLiteral("generar")) },
+        std::pair { Screen::Corroborar, QCommandLineOption(QStringLiteral("corroborar")) },
+        std::pair { Screen::Consultar, QCommandLineOption(QStringLiteral("consultar")) },
+    };
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const auto &[screen, option] : screens)
+        parser.addOption(option);
+
+    const bool understood = parser.parse(arguments);
+
+    // Asking for help or the version is answered whatever else the line holds.
+    if (parser.isSet(help)) {
+        WindowRequest request;
+        request.kind = WindowRequest::Kind::Help;
+        request.text = windowHelpText();
+        return request;
+    }
+    if (parser.isSet(version)) {
+        WindowRequest request;
+        request.kind = WindowRequest::Kind::Version;
+        request.text = QStringLiteral(MARBETO_VERSION);
+        return request;
+    }
+
+    if (!understood) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return usageError(QStringLiteral("opción desconocida: «%1»")
+                                  .arg(typedUnknownOption(arguments, unknown.first())));
+        // The only other complaint the parser can have: a value joined with "=" to an option that takes none.
+        for (const QString &option : typedOptions(arguments)) {
+            if (option.contains(u'='))
+                return usageError(QStringLiteral("«%1» no lleva «=»: escriba el archivo aparte, "
+                                                 "como en «marbeto --generar ARCHIVO»")
+                                      .arg(shown(option)));
+        }
+        return usageError(QStringLiteral("la orden no se entiende"));
+    }
+
+    std::optional<Screen> chosen;
+    for (const auto &[screen, option] : screens) {
+        if (!parser.isSet(option))
+            continue;
+        if (chosen)
+            return usageError(
+                QStringLiteral("pida una sola pantalla: --generar, --corroborar o --consultar"));
+        chosen = screen;
+    }
+
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return usageError(
+            QStringLiteral("sobra «%1»: Marbeto abre un archivo a la vez").arg(shown(files.at(1))));
+
+    WindowRequest request;
+    if (files.isEmpty()) {
+        if (!chosen)
+            return request; // the menu
+        request.kind = WindowRequest::Kind::OpenScreen;
+        request.screen = *chosen;
+        return request;
+    }
+    if (files.first().isEmpty())
+        return usageError(QStringLiteral("el nombre del archivo está vacío"));
+
+    request.kind = WindowRequest::Kind::OpenScreen;
+    request.fileBytes = files.first().toLatin1();
+    request.file = shown(files.first());
+    request.screen = chosen.value_or(nameCarriesDigest(request.file) ? Screen::Corroborar : Screen::Generar);
+    return request;
+}
+
+QString windowUsageLine()
+{
+    return QStringLiteral("Uso: marbeto [--generar | --corroborar | --consultar] [ARCHIVO]");
+}
+
+QString windowHelpText()
+{
+    return windowUsageLine() + QStringLiteral(R"(
+
+Marca archivos con el HASH (MD5) de su contenido puesto en el nombre y los comprueba.
+Sin argumentos abre el menú principal.
+
+  ARCHIVO                 abre la pantalla que le corresponde: Corroboración de Hash si
+                          su nombre ya lleva HASH (32 dígitos hexadecimales justo antes
+                          del primer «.»), Generador de Hash si no
+
+Opciones:
+  --generar               abre Generador de Hash, con ARCHIVO si se da
+  --corroborar            abre Corroboración de Hash, con ARCHIVO si se da
+  --consultar             abre Consulta de Hash, con ARCHIVO si se da
+  -h, --help, --ayuda     muestra esta ayuda
+  -v, --version           muestra la versión
+  --                      lo que sigue es el archivo, aunque empiece con «-»
+
+Estado de salida:
+  0  el programa terminó normalmente
+  1  no hay pantalla gráfica
+  2  la orden está mal escrita
+
+Para muchos archivos a la vez, desde la terminal: marbeto-cli --ayuda
+)");
+}
+
+} // namespace app
