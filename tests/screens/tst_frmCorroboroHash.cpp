@@ -133,29 +133,32 @@ private Q_SLOTS:
         QTest::addColumn<int>("hashingObjects");
         const QString invalidCall = QStringLiteral("Llamada a procedimiento o argumento no válidos");
         const QString lowerCaseName = taggedName(CheckedDigest.toLower());
+        const ScreenStep pickedThenGone = [](ScreenFixture &f) {
+            picks(taggedName(CheckedDigest))(f);
+            QVERIFY(QFile::remove(f.picked));
+        };
+        // The question comes first; Yes then finds the right name taken.
+        const ScreenStep rightNameTaken = [lowerCaseName](ScreenFixture &f) {
+            QVERIFY(writeFile(f.file(taggedName(CheckedDigest)), "other"));
+            f.test.messages.answers = { platform::vbYes };
+            picks(lowerCaseName)(f);
+        };
+        const ScreenStep hashingUnavailable = [](ScreenFixture &f) {
+            f.test.hashing.available = false;
+            picks(taggedName(CheckedDigest))(f);
+        };
         QTest::newRow("not a tagged name") << picks(QStringLiteral("informe.pdf"))
                                            << "El Archivo seleccionado no corresponde con el formato de un "
                                               "archivo con HASH de Intercambio"
                                            << "ERROR" << 16 << 0;
         QTest::newRow("no extension") << picks(QStringLiteral("LEEME")) << invalidCall << "ERROR" << 48 << 0;
         QTest::newRow("nothing picked") << ScreenStep(openVerification) << invalidCall << "ERROR" << 48 << 0;
-        QTest::newRow("file gone") << ScreenStep([](ScreenFixture &f) {
-            picks(taggedName(CheckedDigest))(f);
-            QVERIFY(QFile::remove(f.picked));
-        }) << NotFound53 << "ERROR" << 48
-                                   << 0;
-        // The question comes first; Yes then finds the right name taken.
-        QTest::newRow("re-tag to a taken name") << ScreenStep([lowerCaseName](ScreenFixture &f) {
-            QVERIFY(writeFile(f.file(taggedName(CheckedDigest)), "other"));
-            f.test.messages.answers = { platform::vbYes };
-            picks(lowerCaseName)(f);
-        }) << "El archivo ya existe"
+        QTest::newRow("file gone") << pickedThenGone << NotFound53 << "ERROR" << 48 << 0;
+        QTest::newRow("re-tag to a taken name") << rightNameTaken << "El archivo ya existe"
                                                 << "ERROR" << 292 << 1;
-        QTest::newRow("hashing unavailable") << ScreenStep([](ScreenFixture &f) {
-            f.test.hashing.available = false;
-            picks(taggedName(CheckedDigest))(f);
-        }) << "No se puede crear el componente de hash"
-                                             << "ERROR" << 48 << 0;
+        QTest::newRow("hashing unavailable")
+            << hashingUnavailable << "No se puede crear el componente de hash"
+            << "ERROR" << 48 << 0;
         QTest::newRow("digest in lower case differs")
             << picks(lowerCaseName) << "El archivo mantendrá el código Hash inválido"
             << "HASH inválido" << 292 << 1;

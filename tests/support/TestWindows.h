@@ -148,8 +148,9 @@ inline void flushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Hands the next modal window to `act` as soon as it is up, however long that takes. One still modal
-// after `patience` is closed, so that a window left open cannot hold the test; timedOut() tells.
+// Hands the next modal window to `act` as soon as it is up, however long that takes. Whatever is still
+// modal after `patience`, and after each further `patience`, is closed (a box over a dialog first, then
+// the dialog), so that a window left open cannot hold the test; timedOut() tells.
 class ModalAnswerer
 {
 public:
@@ -163,7 +164,6 @@ public:
             }
         });
         m_poll.start(20);
-        m_patience.setSingleShot(true);
         QObject::connect(&m_patience, &QTimer::timeout, &m_patience, [this] {
             if (QWidget *modal = QApplication::activeModalWidget()) {
                 m_timedOut = true;

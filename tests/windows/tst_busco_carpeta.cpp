@@ -118,6 +118,10 @@ private Q_SLOTS:
                 dialog->reject();
                 return;
             }
+            // selectFile() leaves the name line alone while it has the focus, which it gets once the
+            // window system activates the dialog; whether that has happened yet is a race.
+            if (QWidget *focused = dialog->focusWidget())
+                focused->clearFocus();
             dialog->setDirectory(folder);
             dialog->selectFile(folder);
             static_cast<QDialog *>(dialog)->accept();
