@@ -1,10 +1,11 @@
 // Runs the built marbeto-cli on temporary folders and checks what it prints, its exit status and what
 // it leaves on disk. Digests are checked against md5sum's.
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,14 +25,6 @@ struct CliRun
     QStringList err;
     QByteArray rawErr;
 };
-
-QStringList lines(const QByteArray &bytes)
-{
-    QStringList result = QString::fromUtf8(bytes).split(u'\n');
-    if (!result.isEmpty() && result.last().isEmpty())
-        result.removeLast();
-    return result;
-}
 
 CliRun runCli(const QString &folder, const QStringList &arguments, const QStringList &extraEnvironment = {},
     int timeoutMs = 120000)
@@ -79,56 +71,6 @@ CliRun runCliUnprivileged(const QString &folder, const QStringList &arguments)
     run.rawErr = process.readAllStandardError();
     run.err = lines(run.rawErr);
     return run;
-}
-
-// md5sum's digest of each file, upper-cased, in md5sum's own "DIGEST  name" lines.
-QStringList md5sumLines(const QString &folder, const QStringList &files)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("md5sum"), QStringList { QStringLiteral("--") } + files);
-    if (!process.waitForFinished(120000) || process.exitCode() != 0)
-        return {};
-    QStringList result;
-    for (const QString &line : lines(process.readAllStandardOutput()))
-        result.append(line.left(32).toUpper() + line.mid(32));
-    return result;
-}
-
-QString md5sumOf(const QString &folder, const QString &file)
-{
-    const QStringList result = md5sumLines(folder, { file });
-    return result.size() == 1 ? result.first().left(32) : QString();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no se pudo leer>");
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
-}
-
-QStringList namesIn(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-bool makeFifo(const QString &path)
-{
-    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }
 
 const QString NotTaggedText = QStringLiteral(

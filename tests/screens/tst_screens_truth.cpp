@@ -1,6 +1,7 @@
 // The tagging screens rename only the file that was read, unchanged, under its own bytes, and read
 // a tag only where a name carries 32 hexadecimal digits.
-#include "TestServices.h"
+#include "TestSupport.h"
+#include "TestWindows.h"
 
 #include "platform/FileServices.h"
 #include "platform/RawPath.h"
@@ -79,8 +80,8 @@ private Q_SLOTS:
         m_test.messages.shown.clear();
         m_test.messages.answers.clear();
         m_test.messages.statusProbe = nullptr;
-        m_test.onHashing = nullptr;
-        m_test.hashingObjectsMade = 0;
+        m_test.hashing.onMake = nullptr;
+        m_test.hashing.objectsMade = 0;
         m_dir = std::make_unique<QTemporaryDir>();
         m_root = QFile::encodeName(m_dir->path());
         m_menu = std::make_unique<frmPrincipal>(m_test.services);
@@ -89,7 +90,7 @@ private Q_SLOTS:
     void cleanup()
     {
         QVERIFY(!platform::FileServices::process().isOpen(1));
-        m_test.onHashing = nullptr;
+        m_test.hashing.onMake = nullptr;
         m_test.messages.statusProbe = nullptr;
         m_menu.reset();
         flushDeletes();
@@ -122,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(!m_test.messages.shown.isEmpty());
         QVERIFY2(m_test.messages.shown.first().text.contains(QStringLiteral("hay 2 archivos")),
             qPrintable(m_test.messages.shown.first().text));
-        QCOMPARE(m_test.hashingObjectsMade, 0);
+        QCOMPARE(m_test.hashing.objectsMade, 0);
         QCOMPARE(namesIn(m_root), before);
     }
 
@@ -132,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(put(path("informe.pdf"), "antes"));
         open(QStringLiteral("cmdMarbeto"));
         pickShown(path("informe.pdf"));
-        m_test.onHashing = [this] { QVERIFY(append(path("informe.pdf"), " y después")); };
+        m_test.hashing.onMake = [this] { QVERIFY(append(path("informe.pdf"), " y después")); };
         click(QStringLiteral("Command1(2)"));
         QCOMPARE(m_test.messages.shown.size(), 1);
         QVERIFY2(m_test.messages.shown.first().text.contains(Changed), qPrintable(m_test.messages.shown.first().text));
@@ -151,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(m_test.messages.shown.first().text,
             QStringLiteral("El Archivo seleccionado no corresponde con el formato de un archivo con HASH de "
                            "Intercambio"));
-        QCOMPARE(m_test.hashingObjectsMade, 0);
+        QCOMPARE(m_test.hashing.objectsMade, 0);
         QCOMPARE(namesIn(m_root), QList<QByteArray> { acta });
     }
 

@@ -1,66 +1,17 @@
-#include "platform/FolderBrowser.h"
-#include "platform/Services.h"
+#include "TestWindows.h"
+
 #include "util/BuscoCarpeta.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFileDialog>
-#include <QLineEdit>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
 #include <QtTest>
-
-#include <optional>
-
-namespace {
-
-// Answers with a scripted folder or a cancel, records what it was asked and counts the releases.
-class ScriptedBrowser : public platform::FolderBrowserService
-{
-public:
-    platform::ItemIdList *SHBrowseForFolder(const platform::BROWSEINFO &info) override
-    {
-        received = info;
-        ++shown;
-        if (!answer)
-            return nullptr;
-        given = new platform::ItemIdList { *answer };
-        return given;
-    }
-    bool SHGetPathFromIDList(const platform::ItemIdList *item, QString &buffer) override
-    {
-        bufferAsked = buffer;
-        if (!systemGivesPath)
-            return false;
-        return FolderBrowserService::SHGetPathFromIDList(item, buffer);
-    }
-    void CoTaskMemFree(platform::ItemIdList *item) override
-    {
-        if (item == given)
-            ++freed;
-        else
-            ++strayFrees;
-        FolderBrowserService::CoTaskMemFree(item);
-    }
-
-    std::optional<QString> answer;
-    bool systemGivesPath = true;
-    platform::BROWSEINFO received;
-    QString bufferAsked;
-    platform::ItemIdList *given = nullptr;
-    int shown = 0;
-    int freed = 0;
-    int strayFrees = 0;
-};
-
-} // namespace
 
 class TestBuscoCarpeta : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { failOnQtWarnings(); }
+
     void chosenFolder_data()
     {
         QTest::addColumn<QString>("folder");
@@ -73,13 +24,13 @@ private Q_SLOTS:
     void chosenFolder()
     {
         QFETCH(QString, folder);
-        ScriptedBrowser browser;
-        browser.answer = folder;
+        ScriptedFolders browser;
+        browser.answers = { folder };
         QWidget owner;
         const QString result = util::BuscoCarpeta(browser, &owner);
         QCOMPARE(result, folder);
         QCOMPARE(browser.shown, 1);
-        QCOMPARE(browser.freed, 1);
+        QCOMPARE(browser.released, 1);
         QCOMPARE(browser.strayFrees, 0);
         QCOMPARE(browser.bufferAsked, QString(platform::MaxPath, QChar(u'\0')));
         QCOMPARE(browser.received.hOwner, &owner);
@@ -92,11 +43,11 @@ private Q_SLOTS:
 
     void cancelGivesEmptyAndFreesNothing()
     {
-        ScriptedBrowser browser;
+        ScriptedFolders browser;
         const QString result = util::BuscoCarpeta(browser, nullptr);
         QVERIFY(result.isEmpty());
         QCOMPARE(browser.shown, 1);
-        QCOMPARE(browser.freed + browser.strayFrees, 0);
+        QCOMPARE(browser.released + browser.strayFrees, 0);
         QVERIFY(browser.received.hOwner == nullptr);
         QCOMPARE(browser.received.lpszTitle, QStringLiteral("C:\\"));
     }
@@ -113,24 +64,24 @@ private Q_SLOTS:
     {
         QFETCH(bool, systemGivesPath);
         QFETCH(QString, folder);
-        ScriptedBrowser browser;
-        browser.answer = folder;
+        ScriptedFolders browser;
+        browser.answers = { folder };
         browser.systemGivesPath = systemGivesPath;
         QCOMPARE(util::BuscoCarpeta(browser, nullptr), QString());
-        QCOMPARE(browser.freed, 1);
+        QCOMPARE(browser.released, 1);
     }
 
     void everyChoiceReleasedOnce()
     {
-        ScriptedBrowser browser;
+        ScriptedFolders browser;
         const QStringList answers { QStringLiteral("a"), QString(), QStringLiteral("b"),
             QStringLiteral("c") };
         int chosen = 0;
         for (const QString &answer : answers) {
-            browser.answer = answer.isEmpty() ? std::nullopt : std::optional<QString>(answer);
+            browser.answers = { answer.isEmpty() ? std::nullopt : std::optional<QString>(answer) };
             QCOMPARE(util::BuscoCarpeta(browser, nullptr), answer);
             chosen += answer.isEmpty() ? 0 : 1;
-            QCOMPARE(browser.freed, chosen);
+            QCOMPARE(browser.released, chosen);
         }
         QCOMPARE(browser.shown, 4);
         QCOMPARE(browser.strayFrees, 0);
@@ -156,8 +107,8 @@ private Q_SLOTS:
 
         QString title;
         bool directoryMode = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        const ModalAnswerer answerer([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
             if (!dialog)
                 return;
             title = dialog->windowTitle();
@@ -167,14 +118,13 @@ private Q_SLOTS:
                 dialog->reject();
                 return;
             }
+            // selectFile() leaves the name line alone while it has the focus, which it gets once the
+            // window system activates the dialog; whether that has happened yet is a race.
+            if (QWidget *focused = dialog->focusWidget())
+                focused->clearFocus();
             dialog->setDirectory(folder);
             dialog->selectFile(folder);
             static_cast<QDialog *>(dialog)->accept();
-        });
-        // A dialog left open would block the test; close whatever is still modal.
-        QTimer::singleShot(5000, this, [] {
-            if (QWidget *open = QApplication::activeModalWidget())
-                open->close();
         });
 
         platform::FolderBrowserService browser;
@@ -184,11 +134,10 @@ private Q_SLOTS:
         platform::ItemIdList *item = browser.SHBrowseForFolder(info);
         QCOMPARE(title, QStringLiteral("C:\\"));
         QVERIFY(directoryMode);
-        if (!accept) {
-            QVERIFY(item == nullptr);
+        QVERIFY(!answerer.timedOut());
+        QCOMPARE(item != nullptr, accept);
+        if (!item)
             return;
-        }
-        QVERIFY(item != nullptr);
         QString buffer(platform::MaxPath, QChar(u'\0'));
         const bool gave = browser.SHGetPathFromIDList(item, buffer);
         browser.CoTaskMemFree(item);

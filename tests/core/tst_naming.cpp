@@ -1,26 +1,16 @@
-#include "TestServices.h"
+#include "TestSupport.h"
 
 #include "naming/TaggedName.h"
-#include "platform/FileServices.h"
-#include "platform/Paths.h"
 
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
-using platform::VbError;
-
 namespace {
 
 const QString D = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
 const QString D2 = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
-const QString Sep = QString(platform::PathSeparator);
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "TestServices.h"
+#include "TestSupport.h"
 
 #include "digest/HashArchivo.h"
 #include "digest/HashStream.h"
@@ -9,20 +9,27 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using platform::FileServices;
 
-static long peakResidentKiB()
+namespace {
+
+long peakResidentKiB()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
-using platform::VbError;
+
+// Makes what a row's path should be, on top of what is already there.
+using MakeTarget = std::function<void(const QString &target)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(MakeTarget)
 
 class TestDigest : public QObject
 {
@@ -30,14 +37,14 @@ class TestDigest : public QObject
 
 private:
     QTemporaryDir m_dir;
-    TestServices m_test;
+    TestDigestServices m_test;
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
 private Q_SLOTS:
     void cleanup()
     {
         QCOMPARE(FileServices::process().openFileCount(), 0);
-        m_test.hashingAvailable = true;
+        m_test.hashing.available = true;
     }
 
     void digestMatchesReference_data()
@@ -118,7 +125,7 @@ private Q_SLOTS:
     {
         const QString file = path(QStringLiteral("c.txt"));
         QVERIFY(writeFile(file, "c"));
-        m_test.hashingAvailable = false;
+        m_test.hashing.available = false;
         const int opensBefore = FileServices::process().opensSoFar();
         QCOMPARE(raisedNumber([&] { (void)mdl_general::Hash_Archivo(file, m_test.services); }), 429);
         QCOMPARE(FileServices::process().opensSoFar(), opensBefore);
@@ -133,34 +140,37 @@ private Q_SLOTS:
     void nonRegularFilesAreRefusedAtOnce_data()
     {
         QTest::addColumn<QString>("target");
+        QTest::addColumn<MakeTarget>("make");
         QTest::addColumn<int>("number");
-        QTest::newRow("folder") << m_dir.path() << 75;
-        QTest::newRow("named pipe") << path(QStringLiteral("pipe")) << 75;
-        QTest::newRow("socket") << path(QStringLiteral("sock")) << 75;
-        QTest::newRow("device") << QStringLiteral("/dev/null") << 75;
-        QTest::newRow("empty path") << QString() << 53;
-    }
-    void nonRegularFilesAreRefusedAtOnce()
-    {
-        QFETCH(QString, target);
-        QFETCH(int, number);
-        if (target.endsWith(QStringLiteral("pipe")) && !QFile::exists(target))
-            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
-        int fd = -1;
-        if (target.endsWith(QStringLiteral("sock"))) {
-            fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const MakeTarget alreadyThere = [](const QString &) {};
+        const MakeTarget pipe = [](const QString &target) { QVERIFY(makeFifo(target)); };
+        // The bound name stays a socket in the folder once the descriptor is closed.
+        const MakeTarget socket = [](const QString &target) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address {};
             address.sun_family = AF_UNIX;
             const QByteArray name = QFile::encodeName(target);
             QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
             std::copy(name.begin(), name.end(), address.sun_path);
-            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
-        }
-        QCOMPARE(raisedNumber([&] { (void)mdl_general::Hash_Archivo(target, m_test.services); }), number);
-        if (fd >= 0) {
+            const int bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
             ::close(fd);
-            QFile::remove(target);
-        }
+            QCOMPARE(bound, 0);
+        };
+        QTest::newRow("folder") << m_dir.path() << alreadyThere << 75;
+        QTest::newRow("named pipe") << path(QStringLiteral("pipe")) << pipe << 75;
+        QTest::newRow("socket") << path(QStringLiteral("sock")) << socket << 75;
+        QTest::newRow("device") << QStringLiteral("/dev/null") << alreadyThere << 75;
+        QTest::newRow("empty path") << QString() << alreadyThere << 53;
+    }
+    void nonRegularFilesAreRefusedAtOnce()
+    {
+        QFETCH(QString, target);
+        QFETCH(MakeTarget, make);
+        QFETCH(int, number);
+        make(target);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(raisedNumber([&] { (void)mdl_general::Hash_Archivo(target, m_test.services); }), number);
     }
 
     void unreadableFileGivesAccessError()

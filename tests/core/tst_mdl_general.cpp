@@ -1,5 +1,5 @@
-#include "platform/Paths.h"
-#include "platform/VbError.h"
+#include "TestSupport.h"
+
 #include "util/Valido_Caracter.h"
 #include "util/mdl_general.h"
 
@@ -11,23 +11,8 @@ using namespace mdl_general;
 
 namespace {
 
-const QString Sep = QString(platform::PathSeparator);
-
-// "/" stands for the separator, so the rows read the same on every system.
-QString p(const QString &path)
-{
-    return QString(path).replace(u'/', platform::PathSeparator);
-}
-
-int raisedNumber(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const platform::VbError &error) {
-        return error.number();
-    }
-    return 0;
-}
+// One of the routines that replace the first mark of a text.
+using MarkRoutine = std::function<QString(QString &)>;
 
 // "x" characters with `mark` at the 1-based `position`, then `tail`.
 QString withMarkAt(qsizetype position, QChar mark, const QString &tail = QStringLiteral("z"))
@@ -44,6 +29,8 @@ void writeAnswer(QString &buffer, const QString &answer)
 
 } // namespace
 
+Q_DECLARE_METATYPE(MarkRoutine)
+
 class TestMdlGeneral : public QObject
 {
     Q_OBJECT
@@ -54,9 +41,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("folder") << p("/windows") << 8 << p("/windows/");
-        QTest::newRow("already ends with separator") << p("/windows/") << 9 << p("/windows/");
-        QTest::newRow("count 0 wins over the buffer") << p("/windows") << 0 << QString();
+        QTest::newRow("folder") << native("/windows") << 8 << native("/windows/");
+        QTest::newRow("already ends with separator") << native("/windows/") << 9 << native("/windows/");
+        QTest::newRow("count 0 wins over the buffer") << native("/windows") << 0 << QString();
         // A count without a NUL in the buffer: the 255 spaces are trimmed by Agregar_Barra.
         QTest::newRow("count but nothing written") << QString() << 300 << Sep;
     }
@@ -125,13 +112,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no separator") << p("/datos") << p("/datos/");
-        QTest::newRow("trailing spaces go") << p("/datos  ") << p("/datos/");
-        QTest::newRow("separator before spaces stays as is") << p("/datos/  ") << p("/datos/  ");
-        QTest::newRow("already ends with separator") << p("/datos/") << p("/datos/");
+        QTest::newRow("no separator") << native("/datos") << native("/datos/");
+        QTest::newRow("trailing spaces go") << native("/datos  ") << native("/datos/");
+        QTest::newRow("separator before spaces stays as is") << native("/datos/  ") << native("/datos/  ");
+        QTest::newRow("already ends with separator") << native("/datos/") << native("/datos/");
         QTest::newRow("empty") << "" << Sep;
         QTest::newRow("spaces only") << "   " << Sep;
-        QTest::newRow("tab is not trimmed") << p("/datos\t") << p("/datos\t/");
+        QTest::newRow("tab is not trimmed") << native("/datos\t") << native("/datos\t/");
     }
     void agregarBarra()
     {
@@ -148,14 +135,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("short form") << p("/datos largos") << p("/datos largos") << p("/DATOSL~1") << 9
-                                    << p("/DATOSL~1/");
+        QTest::newRow("short form") << native("/datos largos") << native("/datos largos")
+                                    << native("/DATOSL~1") << 9 << native("/DATOSL~1/");
         QTest::newRow("already ends with separator")
-            << p("/datos/") << p("/datos/") << p("/datos/") << 7 << p("/datos/");
-        QTest::newRow("count cuts the buffer") << p("/datos") << p("/datos") << p("/datos") << 3 << p("/da/");
-        QTest::newRow("failed call") << p("/nada") << p("/nada") << QString() << 0 << Sep;
+            << native("/datos/") << native("/datos/") << native("/datos/") << 7 << native("/datos/");
+        QTest::newRow("count cuts the buffer")
+            << native("/datos") << native("/datos") << native("/datos") << 3 << native("/da/");
+        QTest::newRow("failed call") << native("/nada") << native("/nada") << QString() << 0 << Sep;
         QTest::newRow("path comes back in code-page form")
-            << p("/datos/año€") << p("/datos/año?") << p("/DATOS/ANO~1") << 12 << p("/DATOS/ANO~1/");
+            << native("/datos/año€") << native("/datos/año?") << native("/DATOS/ANO~1") << 12
+            << native("/DATOS/ANO~1/");
     }
     void pathCorto()
     {
@@ -235,24 +224,29 @@ private Q_SLOTS:
 
     void replaceFirstMark_data()
     {
-        QTest::addColumn<QString>("routine");
+        QTest::addColumn<MarkRoutine>("routine");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("error");
-        for (const QString &routine : { QStringLiteral("Coma_por_Punto"), QStringLiteral("Punto_por_Coma"),
-                 QStringLiteral("Cambiar_Coma_por_Punto") }) {
-            const bool comma = routine != QStringLiteral("Punto_por_Coma");
-            const QChar from = comma ? u',' : u'.';
-            const QChar to = comma ? u'.' : u',';
+        struct Routine
+        {
+            const char *name;
+            MarkRoutine run;
+            QChar from;
+            QChar to;
+        };
+        for (const Routine &routine : { Routine { "Coma_por_Punto", Coma_por_Punto, u',', u'.' },
+                 Routine { "Punto_por_Coma", Punto_por_Coma, u'.', u',' },
+                 Routine { "Cambiar_Coma_por_Punto", Cambiar_Coma_por_Punto, u',', u'.' } }) {
             // Rows are written with "," as the mark and "." as its replacement, then swapped.
             const auto row = [&](const char *name, const QString &text, const QString &expected, int error) {
                 const auto swap = [&](QString s) {
                     for (QChar &c : s)
-                        c = c == u',' ? from : c == u'.' ? to : c;
+                        c = c == u',' ? routine.from : c == u'.' ? routine.to : c;
                     return s;
                 };
-                QTest::addRow("%s: %s", qPrintable(routine), name)
-                    << routine << swap(text) << swap(expected) << error;
+                QTest::addRow("%s: %s", routine.name, name)
+                    << routine.run << swap(text) << swap(expected) << error;
             };
             row("first only", "1,5,7", "1.5,7", 0);
             row("none", "15", "15", 0);
@@ -267,15 +261,12 @@ private Q_SLOTS:
     }
     void replaceFirstMark()
     {
-        QFETCH(QString, routine);
+        QFETCH(MarkRoutine, routine);
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QFETCH(int, error);
-        QString (*run)(QString &) = routine == QStringLiteral("Coma_por_Punto") ? Coma_por_Punto
-            : routine == QStringLiteral("Punto_por_Coma")                       ? Punto_por_Coma
-                                                                                : Cambiar_Coma_por_Punto;
         QString result = QStringLiteral("untouched");
-        QCOMPARE(raisedNumber([&] { result = run(text); }), error);
+        QCOMPARE(raisedNumber([&] { result = routine(text); }), error);
         QCOMPARE(text, expected);
         QCOMPARE(result, error == 0 ? expected : QStringLiteral("untouched"));
     }
@@ -308,13 +299,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("name") << p("/datos/informe.pdf") << 1 << "informe.pdf";
-        QTest::newRow("folder with 2") << p("/datos/informe.pdf") << 2 << p("/datos");
-        QTest::newRow("folder with 0") << p("/datos/informe.pdf") << 0 << p("/datos");
-        QTest::newRow("folder with -1") << p("/datos/informe.pdf") << -1 << p("/datos");
-        QTest::newRow("last separator") << p("/a/b/c.txt") << 2 << p("/a/b");
-        QTest::newRow("ends with separator, 1") << p("/datos/") << 1 << "";
-        QTest::newRow("ends with separator, 2") << p("/datos/") << 2 << p("/datos");
+        QTest::newRow("name") << native("/datos/informe.pdf") << 1 << "informe.pdf";
+        QTest::newRow("folder with 2") << native("/datos/informe.pdf") << 2 << native("/datos");
+        QTest::newRow("folder with 0") << native("/datos/informe.pdf") << 0 << native("/datos");
+        QTest::newRow("folder with -1") << native("/datos/informe.pdf") << -1 << native("/datos");
+        QTest::newRow("last separator") << native("/a/b/c.txt") << 2 << native("/a/b");
+        QTest::newRow("ends with separator, 1") << native("/datos/") << 1 << "";
+        QTest::newRow("ends with separator, 2") << native("/datos/") << 2 << native("/datos");
         QTest::newRow("root, 1") << Sep << 1 << "";
         QTest::newRow("root, 2") << Sep << 2 << "";
         QTest::newRow("no separator, 1") << "informe.pdf" << 1 << "";

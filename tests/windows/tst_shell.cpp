@@ -1,4 +1,4 @@
-#include "TestServices.h"
+#include "TestWindows.h"
 
 #include "platform/CentrarForm.h"
 #include "shell/Startup.h"
@@ -34,6 +34,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { configureApplication(); }
+    void init() { failOnQtWarnings(); }
 
     void cleanup()
     {
@@ -52,13 +53,26 @@ private Q_SLOTS:
         QCOMPARE(menu.minimumSize(), menu.maximumSize());
         QVERIFY(!(menu.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         verifyCentred(&menu);
+    }
 
+    void menuTabOrder()
+    {
+        frmPrincipal menu(m_test.services);
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowActive(&menu));
         QStringList order;
         for (int i = 0; i < 3; ++i) {
             order << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         QCOMPARE(order, (QStringList { "cmdMarbeto", "CorrHas", "ConHasg" }));
+    }
+
+    // The buttons are pictures that carry their text for screen readers; the banner fills the window.
+    void menuPictures()
+    {
+        frmPrincipal menu(m_test.services);
+        menu.show();
         const auto *generate = control<QPushButton>(&menu, QStringLiteral("cmdMarbeto"));
         QVERIFY(generate->text().isEmpty());
         QCOMPARE(generate->accessibleName(), QStringLiteral("Generar Hash"));

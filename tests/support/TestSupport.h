@@ -1,0 +1,152 @@
+#pragma once
+
+// Helpers that tests of every layer share; Qt Core and marbeto_core only, so that the core tests need
+// no window system.
+
+#include "platform/DigestServices.h"
+#include "platform/FileServices.h"
+#include "platform/HashedData.h"
+#include "platform/Paths.h"
+#include "platform/VbError.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include <sys/stat.h>
+
+// The separator as a text, for rows that expect a lone one.
+inline const QString Sep = QString(platform::PathSeparator);
+
+// "/" stands for the separator, so the rows read the same on every system.
+inline QString native(const QString &path)
+{
+    return QString(path).replace(u'/', platform::PathSeparator);
+}
+
+// The number of the error that `work` raises; 0 when it raises none.
+inline int raisedNumber(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const platform::VbError &error) {
+        return error.number();
+    }
+    return 0;
+}
+
+inline QByteArray md5Upper(const QByteArray &content)
+{
+    return QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex().toUpper();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// What the file holds; a text no test writes when it cannot be read, so that a missing file never
+// passes for an empty one. An empty path is not handed to QFile, which warns about it.
+inline QByteArray readFile(const QString &path)
+{
+    const QByteArray unreadable("<no se pudo leer>");
+    if (path.isEmpty())
+        return unreadable;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : unreadable;
+}
+
+inline QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+inline bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+// Every name in the folder but "." and "..", hidden ones too, sorted.
+inline QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Output split into lines, without the empty one after the last line break.
+inline QStringList lines(const QByteArray &bytes)
+{
+    QStringList result = QString::fromUtf8(bytes).split(u'\n');
+    if (!result.isEmpty() && result.last().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+// md5sum's digest of each file, upper-cased, in md5sum's own "DIGEST  name" lines; the reference every
+// digest of ours is checked against. Empty when md5sum fails.
+inline QStringList md5sumLines(const QString &folder, const QStringList &files)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("md5sum"), QStringList { QStringLiteral("--") } + files);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    QStringList result;
+    for (const QString &line : lines(process.readAllStandardOutput()))
+        result.append(line.left(32).toUpper() + line.mid(32));
+    return result;
+}
+
+inline QString md5sumOf(const QString &folder, const QString &file)
+{
+    const QStringList result = md5sumLines(folder, { file });
+    return result.size() == 1 ? result.first().left(32) : QString();
+}
+
+inline QString md5sumOf(const QString &path)
+{
+    return md5sumOf(QString(), path);
+}
+
+// A hashing component that can be made unavailable, counting the objects it makes.
+struct ScriptedHashing
+{
+    bool available = true;
+    int objectsMade = 0;
+    // Called each time an object is made, that is when a digest begins.
+    std::function<void()> onMake;
+
+    platform::HashedDataFactory factory()
+    {
+        return [this]() -> std::unique_ptr<platform::HashedData> {
+            if (!available)
+                throw platform::VbError(platform::CannotCreateComponent);
+            ++objectsMade;
+            if (onMake)
+                onMake();
+            return std::make_unique<platform::HashedData>();
+        };
+    }
+};
+
+// What the digest routines run on in tests: the process's file table and a scripted hashing component.
+struct TestDigestServices
+{
+    TestDigestServices() = default;
+    TestDigestServices(const TestDigestServices &) = delete; // the factory points into this one
+    TestDigestServices &operator=(const TestDigestServices &) = delete;
+
+    ScriptedHashing hashing;
+    platform::DigestServices services { &platform::FileServices::process(), hashing.factory() };
+};
