@@ -89,17 +89,21 @@ DigestResult ParallelDigests::digest(const DigestJob &job)
 
 void ParallelDigests::publish(std::size_t i, DigestResult result)
 {
+    bool awaited = false;
     {
         const std::lock_guard lock(m_mutex);
         m_results[i] = std::move(result);
         m_ready[i] = 1;
+        awaited = i == m_awaited;
     }
-    m_done.notify_all();
+    // Only the result waited for wakes the asking thread; the others it finds ready.
+    if (awaited)
+        m_done.notify_all();
 }
 
-bool ParallelDigests::hasRoom() const
+bool ParallelDigests::roomFor(std::size_t files) const
 {
-    return m_next < m_asked + LookAhead;
+    return m_next + files <= m_asked + LookAhead;
 }
 
 void ParallelDigests::runEngine(md5mb::Engine &engine)
@@ -115,7 +119,7 @@ void ParallelDigests::runEngine(md5mb::Engine &engine)
             std::size_t i = 0;
             {
                 const std::lock_guard lock(m_mutex);
-                if (m_stop || m_next >= m_jobs.size() || !hasRoom())
+                if (m_stop || m_next >= m_jobs.size() || !roomFor(1))
                     return std::nullopt;
                 i = m_next++;
             }
@@ -173,11 +177,13 @@ void ParallelDigests::runEngine(md5mb::Engine &engine)
 void ParallelDigests::work()
 {
     const std::unique_ptr<md5mb::Engine> engine = m_useEngine ? newEngine() : nullptr;
+    // An engine starts again only once it can fill its lanes, not for every file taken.
+    const std::size_t batch = engine ? std::size_t(engine->lanes()) : 1;
     for (;;) {
         std::size_t i = 0;
         {
             std::unique_lock lock(m_mutex);
-            m_room.wait(lock, [&] { return m_stop || m_next >= m_jobs.size() || hasRoom(); });
+            m_room.wait(lock, [&] { return m_stop || m_next >= m_jobs.size() || roomFor(batch); });
             if (m_stop || m_next >= m_jobs.size())
                 return;
             if (!engine)
@@ -211,6 +217,7 @@ DigestResult ParallelDigests::take(
     std::unique_lock lock(m_mutex);
     m_asked = i;
     m_room.notify_all();
+    m_awaited = i;
     while (!m_ready[i]) {
         if (!m_done.wait_for(lock, interval, [&] { return m_ready[i] != 0; })) {
             lock.unlock();
@@ -218,6 +225,7 @@ DigestResult ParallelDigests::take(
             lock.lock();
         }
     }
+    m_awaited = NotAwaited;
     m_ready[i] = 0;
     return std::move(m_results[i]);
 }

@@ -59,7 +59,8 @@ public:
 
 private:
     void work();
-    [[nodiscard]] bool hasRoom() const; // with m_mutex held
+    // Whether the look-ahead leaves room for that many more files; with m_mutex held.
+    [[nodiscard]] bool roomFor(std::size_t files) const;
     // Digests files from the next one on until none is left or the look-ahead is full.
     void runEngine(md5mb::Engine &engine);
     [[nodiscard]] DigestResult digest(const DigestJob &job);
@@ -72,6 +73,8 @@ private:
     std::vector<char> m_ready;
     std::size_t m_next = 0; // guarded by m_mutex
     std::size_t m_asked = 0; // guarded by m_mutex
+    static constexpr std::size_t NotAwaited = std::size_t(-1);
+    std::size_t m_awaited = NotAwaited; // the result the asking thread sleeps for; guarded by m_mutex
     bool m_stop = false; // guarded by m_mutex
     std::atomic<bool> m_cancel { false }; // ends the reads under way when the results are no longer wanted
     std::atomic<qint64> m_bytesRead { 0 };
