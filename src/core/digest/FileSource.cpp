@@ -11,7 +11,7 @@ FileSource::FileSource(
     : m_file(std::move(file))
     , m_outcome(outcome)
     , m_watch(watch)
-    , m_fd(m_file->device().handle())
+    , m_fd(m_file->handle())
 { }
 
 FileSource::~FileSource()
