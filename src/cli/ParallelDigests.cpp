@@ -40,6 +40,8 @@ ParallelDigests::ParallelDigests(
     const auto wanted
         = std::count_if(m_jobs.begin(), m_jobs.end(), [](const DigestJob &j) { return !j.path.isEmpty(); });
     m_useEngine = !m_createHashedData && wanted > 1;
+    // A lone file: its reads overlap its hashing on a second thread.
+    m_reading = !m_createHashedData && wanted == 1 ? digest::Reading::Overlapped : digest::Reading::OneThread;
     if (!m_createHashedData)
         m_createHashedData = platform::realHashedDataFactory();
     const int count = int(std::min<std::ptrdiff_t>(std::max(threads, 1), wanted));
@@ -73,7 +75,8 @@ DigestResult ParallelDigests::digest(const DigestJob &job)
     if (job.path.isEmpty())
         return result;
     try {
-        auto digested = digest::digestFile(job.path, m_createHashedData, { &m_bytesRead, &m_cancel });
+        auto digested
+            = digest::digestFile(job.path, m_createHashedData, { &m_bytesRead, &m_cancel }, m_reading);
         if (!digested) {
             result.failure = digested.failure();
         } else {

@@ -69,6 +69,7 @@ private:
     std::vector<DigestJob> m_jobs;
     platform::HashedDataFactory m_createHashedData;
     bool m_useEngine = false;
+    digest::Reading m_reading = digest::Reading::OneThread;
     std::vector<DigestResult> m_results;
     std::vector<char> m_ready;
     std::size_t m_next = 0; // guarded by m_mutex
