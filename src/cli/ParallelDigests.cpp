@@ -34,8 +34,8 @@ ParallelDigests::ParallelDigests(
     std::vector<DigestJob> jobs, int threads, platform::HashedDataFactory createHashedData)
     : m_jobs(std::move(jobs))
     , m_createHashedData(std::move(createHashedData))
-    , m_results(m_jobs.size())
-    , m_ready(m_jobs.size(), 0)
+    , m_results(std::min(m_jobs.size(), LookAhead))
+    , m_ready(m_results.size(), 0)
 {
     const auto wanted
         = std::count_if(m_jobs.begin(), m_jobs.end(), [](const DigestJob &j) { return !j.path.isEmpty(); });
@@ -95,8 +95,8 @@ void ParallelDigests::publish(std::size_t i, DigestResult result)
     bool awaited = false;
     {
         const std::lock_guard lock(m_mutex);
-        m_results[i] = std::move(result);
-        m_ready[i] = 1;
+        m_results[i % LookAhead] = std::move(result);
+        m_ready[i % LookAhead] = 1;
         awaited = i == m_awaited;
     }
     // Only the result waited for wakes the asking thread; the others it finds ready.
@@ -207,30 +207,30 @@ DigestResult ParallelDigests::take(
         if (!m_ownEngine)
             return digest(m_jobs[i]);
         // The engine on this thread: this file and the look-ahead after it, then their results one by one.
-        while (!m_ready[i]) {
+        while (!m_ready[i % LookAhead]) {
             {
                 const std::lock_guard lock(m_mutex);
                 m_asked = i;
             }
             runEngine(*m_ownEngine);
         }
-        m_ready[i] = 0;
-        return std::move(m_results[i]);
+        m_ready[i % LookAhead] = 0;
+        return std::move(m_results[i % LookAhead]);
     }
     std::unique_lock lock(m_mutex);
     m_asked = i;
     m_room.notify_all();
     m_awaited = i;
-    while (!m_ready[i]) {
-        if (!m_done.wait_for(lock, interval, [&] { return m_ready[i] != 0; })) {
+    while (!m_ready[i % LookAhead]) {
+        if (!m_done.wait_for(lock, interval, [&] { return m_ready[i % LookAhead] != 0; })) {
             lock.unlock();
             tick();
             lock.lock();
         }
     }
     m_awaited = NotAwaited;
-    m_ready[i] = 0;
-    return std::move(m_results[i]);
+    m_ready[i % LookAhead] = 0;
+    return std::move(m_results[i % LookAhead]);
 }
 
 } // namespace cli

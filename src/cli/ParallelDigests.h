@@ -70,6 +70,7 @@ private:
     platform::HashedDataFactory m_createHashedData;
     bool m_useEngine = false;
     digest::Reading m_reading = digest::Reading::OneThread;
+    // Results by file number modulo LookAhead: the files under way never share a slot.
     std::vector<DigestResult> m_results;
     std::vector<char> m_ready;
     std::size_t m_next = 0; // guarded by m_mutex

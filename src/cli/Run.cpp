@@ -159,8 +159,8 @@ int run(const Options &options, const RunStreams &streams)
 {
     if (options.command == Command::Comprobar)
         return checkLists(options, streams);
-    const std::vector<Input> inputs = expandInputs(options.files, options.recursive);
-    const std::vector<Plan> plans = planAll(options, inputs);
+    // The inputs are let go once planned: the plans hold all that the run needs.
+    const std::vector<Plan> plans = planAll(options, expandInputs(options.files, options.recursive));
     const bool renames = options.command == Command::Generar || options.retag;
 
     std::vector<DigestJob> jobs;
