@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace digest {
@@ -76,6 +77,7 @@ class ReadAhead
 {
 public:
     static constexpr qint64 Free = std::numeric_limits<qint64>::min();
+    static constexpr qint64 ReadAheadBytes = 8 * ChunkSize;
 
     explicit ReadAhead(int fd)
         : m_fd(fd)
@@ -96,6 +98,8 @@ public:
                 if (m_quit)
                     return;
             }
+            // Asks the disk for what comes after this chunk while this one is read and hashed.
+            ::posix_fadvise(m_fd, off_t(offset + ChunkSize), off_t(ReadAheadBytes), POSIX_FADV_WILLNEED);
             ssize_t got = 0;
             do {
                 got = ::pread(m_fd, m_buffers[b].data(), m_buffers[b].size(), off_t(offset));
