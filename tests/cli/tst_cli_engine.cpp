@@ -138,6 +138,8 @@ private Q_SLOTS:
                 << kernel << QByteArray("consultar") << QByteArray("3") << edgeLengths();
             row("comprobar -j 2, padding edges")
                 << kernel << QByteArray("comprobar") << QByteArray("2") << edgeLengths();
+            row("corroborar --cambiar -j 2, padding edges")
+                << kernel << QByteArray("corroborar") << QByteArray("2") << edgeLengths();
             row("generar -j 2, padding edges")
                 << kernel << QByteArray("generar") << QByteArray("2") << edgeLengths();
             row("consultar -j 2, 300 small files")
@@ -168,7 +170,29 @@ private Q_SLOTS:
         QByteArray expectedOut;
         Listing expectedListing;
         QList<QByteArray> arguments { Cli, "-j", jobs, command };
-        if (command == "comprobar") {
+        int status = 0;
+        if (command == "corroborar") {
+            // Tagged names, one in seven with a wrong tag: that one is told and renamed.
+            arguments.append("--cambiar");
+            for (QByteArray &name : names) {
+                const int i = name.mid(1, 3).toInt();
+                const QByteArray digest = md5(contents[i]);
+                const QByteArray right = name.chopped(4) + '_' + digest + ".bin";
+                const QByteArray tagged
+                    = i % 7 == 3 ? name.chopped(4) + '_' + QByteArray(32, '0') + ".bin" : right;
+                QCOMPARE(::rename(fixture.path(name).constData(), fixture.path(tagged).constData()), 0);
+                if (tagged == right) {
+                    expectedOut += tagged + ": CORRECTO\n";
+                } else {
+                    expectedOut += tagged + ": DISTINTO (en el nombre " + QByteArray(32, '0')
+                        + ", en el contenido " + digest + "); renombrado a " + right + '\n';
+                    status = 1;
+                }
+                expectedListing[right] = contents[i];
+                name = tagged;
+            }
+            arguments += names;
+        } else if (command == "comprobar") {
             QByteArray list;
             for (const QByteArray &name : names) {
                 const int i = name.mid(1, 3).toInt();
@@ -199,7 +223,7 @@ private Q_SLOTS:
         const Ran ran = spawn(fixture.root, arguments);
         QCOMPARE(ran.err, QByteArray());
         QCOMPARE(ran.out, expectedOut);
-        QCOMPARE(ran.status, 0);
+        QCOMPARE(ran.status, status);
         QCOMPARE(fixture.listing(), expectedListing);
     }
 
@@ -416,6 +440,100 @@ private Q_SLOTS:
         // What the progress line shows: every byte read, counted once.
         QCOMPARE(digests.bytesRead(), total);
         QCOMPARE(fixture.listing(), expected);
+    }
+
+    // A lone file is read on a second thread while the first hashes: whole chunks and odd ends give the
+    // right digest, and a file that changes after it was opened gives none.
+    void overlappedRead_data()
+    {
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<FileChange>("change");
+        const auto chunk = qsizetype(digest::ChunkSize);
+        const FileChange none;
+        const FileChange grown = [](const QByteArray &path) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_APPEND);
+            QCOMPARE(::write(fd, "+", 1), ssize_t(1));
+            ::close(fd);
+        };
+        const FileChange shrunk
+            = [](const QByteArray &path) { QCOMPARE(::truncate(path.constData(), 10), 0); };
+        QTest::newRow("empty") << qsizetype(0) << none;
+        QTest::newRow("one byte") << qsizetype(1) << none;
+        QTest::newRow("a chunk less one") << chunk - 1 << none;
+        QTest::newRow("a chunk") << chunk << none;
+        QTest::newRow("three chunks and a bit") << 3 * chunk + 5 << none;
+        QTest::newRow("grown after the open") << 3 * chunk << grown;
+        QTest::newRow("shrunk after the open") << 3 * chunk << shrunk;
+    }
+
+    void overlappedRead()
+    {
+        QFETCH(qsizetype, length);
+        QFETCH(FileChange, change);
+        Fixture fixture;
+        std::mt19937 random(7);
+        const QByteArray content = randomBytes(length, random);
+        const QByteArray path = fixture.path("solo.bin");
+        QVERIFY(put(path, content));
+        auto opened
+            = platform::OpenedFile::open(platform::decodePath(path), platform::OpenedFile::Access::Read);
+        QVERIFY(opened.ok());
+        if (change)
+            change(path);
+        platform::HashedData hashed;
+        hashed.setAlgorithm(platform::HashedData::CAPICOM_HASH_ALGORITHM_MD5);
+        std::atomic<qint64> bytesRead { 0 };
+        const auto failure
+            = digest::hashOpenedFileOverlapped(*opened.value(), hashed, { &bytesRead, nullptr });
+        if (change) {
+            QVERIFY(failure);
+            QCOMPARE(failure->description, platform::changedWhileReading().description);
+            return;
+        }
+        QVERIFY2(!failure, failure ? qPrintable(failure->description) : "");
+        QCOMPARE(hashed.Value().toLatin1(), md5(content));
+        QCOMPARE(bytesRead.load(), qint64(length));
+    }
+
+    // The engine reads only for the real hashing component and more than one file; a stand-in is handed
+    // every file, one chain each, as is a lone file.
+    void whoHashes_data()
+    {
+        QTest::addColumn<bool>("standIn");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("engine");
+        QTest::newRow("real component, many files") << false << 40 << true;
+        QTest::newRow("real component, one file") << false << 1 << false;
+        QTest::newRow("stand-in, many files") << true << 40 << false;
+    }
+
+    void whoHashes()
+    {
+        QFETCH(bool, standIn);
+        QFETCH(int, files);
+        QFETCH(bool, engine);
+        Fixture fixture;
+        const QList<QByteArray> contents = putFiles(fixture, edgeLengths().mid(0, files));
+        QCOMPARE(contents.size(), files);
+        std::atomic<int> made { 0 };
+        platform::HashedDataFactory factory;
+        if (standIn)
+            factory = [&made] {
+                ++made;
+                return std::make_unique<platform::HashedData>();
+            };
+        std::vector<cli::DigestJob> jobs;
+        for (int i = 0; i < files; ++i)
+            jobs.push_back({ platform::decodePath(fixture.path(nameOf(i))), false });
+        cli::ParallelDigests digests(std::move(jobs), 2, factory);
+        QCOMPARE(digests.usesEngine(), engine);
+        for (int i = 0; i < files; ++i) {
+            const cli::DigestResult result = digests.take(
+                std::size_t(i), [] {}, std::chrono::milliseconds(100));
+            QVERIFY(!result.failure);
+            QCOMPARE(result.digest.toLatin1(), md5(contents[i]));
+        }
+        QCOMPARE(made.load(), standIn ? files : 0);
     }
 
     // Ten times the files, not ten times the memory: what grows is the list of names, not buffers,
