@@ -540,6 +540,10 @@ private Q_SLOTS:
     // contents or open files. The margin takes in about a kilobyte for each name.
     void memoryDoesNotFollowTheFiles()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP(
+            "AddressSanitizer keeps freed memory aside and pads every block: the peak is not the program's");
+#endif
         Fixture fixture;
         QVERIFY(putManyFiles(fixture, "pocos", 2000));
         QVERIFY(putManyFiles(fixture, "muchos", 20000));
