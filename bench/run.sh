@@ -1,33 +1,39 @@
 #!/usr/bin/env bash
-# Measures the digest against md5sum on the same files, both read from the page cache, best of 3 runs
-# each, and prints a table. Builds first; installs nothing that scripts/setup.sh does not.
+# Measures marbeto-cli against md5sum on the same files, both read from the page cache: the two sides
+# alternate within each round, best of 5 each, with each side's peak memory. Then one run of each with
+# the page cache emptied, where the system allows it. Builds first (two jobs at most); installs nothing
+# that scripts/setup.sh does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh build
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j 2 >/dev/null
 bin=$PWD/build
-runs=3
+cli=$bin/marbeto-cli
+runs=5
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "Preparando archivos en $work ..."
 head -c 1G /dev/urandom >"$work/grande.bin"
 head -c 16M /dev/urandom >"$work/mediano.bin"
-mkdir "$work/carpeta"
+mkdir "$work/carpeta" "$work/pequenos"
 for i in $(seq -w 1 200); do head -c 8M /dev/urandom >"$work/carpeta/archivo$i.bin"; done
+# 20,000 files of 16 KiB, named short so that one command line holds them all.
+(cd "$work/pequenos" && head -c $((20000 * 16384)) /dev/urandom | split -b 16384 -a 5 -d - p)
 many=("$work"/carpeta/*.bin)
-# One read of everything first, so that every run below reads from the page cache.
-cat "$work/grande.bin" "$work/mediano.bin" "${many[@]}" >/dev/null
+small=($(cd "$work/pequenos" && ls))
+warm() { cat "$work/grande.bin" "$work/mediano.bin" "${many[@]}" >/dev/null; (cd "$work/pequenos" && cat "${small[@]}" >/dev/null); }
 
 mib() { stat -c %s "$@" | awk '{ total += $1 } END { printf "%.0f", total / 1048576 }'; }
 
 # Each run of a measure goes through record NAME SECONDS KIB, which keeps the least time and the most
 # memory seen under NAME; the caller interleaves the sides so that both meet the same machine.
 declare -A best_s peak_kib
-# timed NAME CMD...: one run of CMD, its wall time and its peak memory from bench_time.
+# timed NAME FOLDER CMD...: one run of CMD in FOLDER, its wall time and its peak memory from bench_time.
 timed() {
-    local name=$1; shift
-    read -r s kib status < <("$bin/bench/bench_time" "$@")
+    local name=$1 folder=$2; shift 2
+    read -r s kib status < <(cd "$folder" && "$bin/bench/bench_time" "$@")
     [ "$status" = 0 ] || { echo "falló: $*" >&2; exit 1; }
     record "$name" "$s" "$kib"
 }
@@ -38,7 +44,7 @@ record() {
     fi
     if [ -z "${peak_kib[$name]:-}" ] || [ "$kib" -gt "${peak_kib[$name]}" ]; then peak_kib[$name]=$kib; fi
 }
-# The digest routine alone: its own time and its own peak memory.
+# The digest routine of the windows alone: its own time and its own peak memory.
 routine() {
     local name=$1 file=$2 line
     line=$("$bin/bench/bench_digest" "$file")
@@ -47,15 +53,17 @@ routine() {
 }
 
 # The same digests on both sides, or the figures mean nothing.
+same() { diff <("$@" | cut -c1-32) <(md5sum "${@:5}" | cut -c1-32 | tr a-f A-F) >/dev/null; }
 expected=$(md5sum "$work/grande.bin" | cut -c1-32 | tr a-f A-F)
 routine comprobación "$work/grande.bin"
 [ "$digest_seen" = "$expected" ] || { echo "Hash_Archivo no coincide con md5sum" >&2; exit 1; }
-diff <("$bin/marbeto-cli" consultar -j 2 "${many[@]}" | cut -c1-32) \
-     <(md5sum "${many[@]}" | cut -c1-32 | tr a-f A-F) >/dev/null \
-    || { echo "marbeto-cli no coincide con md5sum" >&2; exit 1; }
+same "$cli" consultar -j 2 -- "$work/grande.bin" || { echo "marbeto-cli no coincide con md5sum (1 GiB)" >&2; exit 1; }
+same "$cli" consultar -j 2 -- "${many[@]}" || { echo "marbeto-cli no coincide con md5sum (200 x 8 MiB)" >&2; exit 1; }
+(cd "$work/pequenos" && same "$cli" consultar -j 2 -- "${small[@]}") \
+    || { echo "marbeto-cli no coincide con md5sum (20.000 x 16 KiB)" >&2; exit 1; }
 
 # Share of the processors that other work used over one second: it takes them from -j 2 first, so the
-# figures are shown with it.
+# figures are shown with it, and with the load averages.
 others_busy() {
     local a b
     a=$(head -1 /proc/stat); sleep 1; b=$(head -1 /proc/stat)
@@ -65,37 +73,78 @@ others_busy() {
         idle = (y[5] - x[5]) + (y[6] - x[6])
         printf "%.0f", (total > 0 ? 100 * (total - idle) / total : 0) }'
 }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 busy_before=$(others_busy)
-echo "Midiendo (mejor de $runs) ..."
+load_before=$(load)
+warm
+echo "Midiendo con la caché de páginas llena (mejor de $runs) ..."
 for _ in $(seq $runs); do
     routine rutina_16m "$work/mediano.bin"
     routine rutina_1g "$work/grande.bin"
-    timed md5_1g md5sum "$work/grande.bin"
-    timed cli_1g "$bin/marbeto-cli" consultar "$work/grande.bin"
-    timed md5_many md5sum "${many[@]}"
-    timed cli_many "$bin/marbeto-cli" consultar -j 2 "${many[@]}"
+    timed md5_1g "$work" md5sum grande.bin
+    timed cli_1g "$work" "$cli" consultar grande.bin
+    timed md5_many "$work" md5sum "${many[@]}"
+    timed cli_many "$work" "$cli" consultar -j 2 "${many[@]}"
+    timed md5_small "$work/pequenos" md5sum "${small[@]}"
+    timed cli_small "$work/pequenos" "$cli" consultar -j 2 "${small[@]}"
 done
+busy_after=$(others_busy)
+load_after=$(load)
+
+# Cold: each side reads from the disk once, the cache emptied just before.
+cold=no
+if sync && { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
+    cold=yes
+    echo "Midiendo con la caché de páginas vacía (una vez cada uno) ..."
+    for side in md5 cli; do
+        sync; echo 3 >/proc/sys/vm/drop_caches
+        if [ $side = md5 ]; then timed frio_md5_many "$work" md5sum "${many[@]}"
+        else timed frio_cli_many "$work" "$cli" consultar -j 2 "${many[@]}"; fi
+        sync; echo 3 >/proc/sys/vm/drop_caches
+        if [ $side = md5 ]; then timed frio_md5_small "$work/pequenos" md5sum "${small[@]}"
+        else timed frio_cli_small "$work/pequenos" "$cli" consultar -j 2 "${small[@]}"; fi
+        sync; echo 3 >/proc/sys/vm/drop_caches
+        if [ $side = md5 ]; then timed frio_md5_1g "$work" md5sum grande.bin
+        else timed frio_cli_1g "$work" "$cli" consultar grande.bin; fi
+    done
+fi
 
 big=$(mib "$work/grande.bin")
 all=$(mib "${many[@]}")
+tiny=$( (cd "$work/pequenos" && mib "${small[@]}") )
 rate() { awk -v m="$1" -v s="$2" 'BEGIN { printf "%.0f", m / s }'; }
 mem() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
 row() { # name, our key, md5sum key, MiB, target
-    printf '%-44s %10s %10s %7s %9s %9s %9s\n' "$1" "$(rate "$4" "${best_s[$2]}")" "$(rate "$4" "${best_s[$3]}")" \
+    printf '%-46s %10s %10s %7s %9s %9s %9s\n' "$1" "$(rate "$4" "${best_s[$2]}")" "$(rate "$4" "${best_s[$3]}")" \
         "$(ratio "${best_s[$2]}" "${best_s[$3]}")" "$5" "$(mem "${peak_kib[$2]}")" "$(mem "${peak_kib[$3]}")"
 }
 echo
+kernel=escalar
+grep -qw avx2 /proc/cpuinfo && kernel=avx2
+grep -qw avx512bw /proc/cpuinfo && grep -qw avx512vl /proc/cpuinfo && kernel=avx512
+echo "Núcleo MD5 de varios archivos a la vez: $kernel; procesadores: $(nproc)."
 # Two columns' titles hold a two-byte letter; printf pads by bytes.
-printf '%-44s %10s %10s %8s %9s %10s %9s\n' "prueba" "MiB/s" "md5sum" "razón" "objetivo" "MiB máx" "md5sum"
+printf '%-46s %10s %10s %8s %9s %10s %9s\n' "prueba (caché llena)" "MiB/s" "md5sum" "razón" "objetivo" "MiB máx" "md5sum"
 row "Hash_Archivo, 1 GiB" rutina_1g md5_1g "$big" "-"
-row "marbeto-cli consultar, 1 GiB" cli_1g md5_1g "$big" ">= 0.95"
-row "marbeto-cli consultar -j 2, 200 x 8 MiB" cli_many md5_many "$all" ">= 1.70"
+row "marbeto-cli consultar, 1 GiB" cli_1g md5_1g "$big" ">= 1.00"
+row "marbeto-cli consultar -j 2, 200 x 8 MiB" cli_many md5_many "$all" ">= 8.00"
+row "marbeto-cli consultar -j 2, 20000 x 16 KiB" cli_small md5_small "$tiny" ">= 3.00"
+if [ $cold = yes ]; then
+    printf '%-46s %10s %10s %8s %9s %10s %9s\n' "prueba (caché vacía)" "MiB/s" "md5sum" "razón" "" "MiB máx" "md5sum"
+    row "marbeto-cli consultar, 1 GiB" frio_cli_1g frio_md5_1g "$big" ""
+    row "marbeto-cli consultar -j 2, 200 x 8 MiB" frio_cli_many frio_md5_many "$all" ""
+    row "marbeto-cli consultar -j 2, 20000 x 16 KiB" frio_cli_small frio_md5_small "$tiny" ""
+else
+    echo "Sin medida con la caché vacía: este sistema no permite escribir en /proc/sys/vm/drop_caches."
+fi
 echo
+echo "Memoria máxima de marbeto-cli -j 2 (objetivo: <= 64 MiB): $(mem "${peak_kib[cli_many]}") MiB con 200 archivos," \
+     "$(mem "${peak_kib[cli_small]}") MiB con 20.000."
 echo "Memoria máxima de Hash_Archivo: $(mem "${peak_kib[rutina_16m]}") MiB con 16 MiB," \
      "$(mem "${peak_kib[rutina_1g]}") MiB con 1 GiB."
-busy_after=$(others_busy)
-echo "Procesadores: $(nproc); otros procesos usaban el $busy_before % de ellos al empezar y el $busy_after % al terminar."
+echo "Carga media (1, 5, 15 min): $load_before al empezar, $load_after al terminar."
+echo "Otros procesos usaban el $busy_before % de los procesadores al empezar y el $busy_after % al terminar."
 if [ "$busy_before" -gt 20 ] || [ "$busy_after" -gt 20 ]; then
-    echo "Aviso: la máquina estaba ocupada con otro trabajo; las cifras, sobre todo la de -j 2, valen poco."
+    echo "Aviso: la máquina estaba ocupada con otro trabajo; las cifras, sobre todo las de -j 2, valen poco."
 fi

@@ -17,8 +17,13 @@ namespace cli {
 
 namespace {
 
-// Writes the lines and flushes them; false (with errno set) when they could not all be written.
-bool writeLines(std::FILE *stream, const QList<QByteArray> &lines)
+enum class Flush { Now, Later };
+
+// Writes the lines, and flushes them unless told it may wait; false (with errno set) when they could not
+// all be written. Results wait only where nothing hangs on each one: a run that renames flushes each
+// report before its next rename, and standard output is flushed before anything goes to standard error,
+// so the two keep their order.
+bool writeLines(std::FILE *stream, const QList<QByteArray> &lines, Flush flush = Flush::Now)
 {
     if (lines.isEmpty())
         return true;
@@ -27,7 +32,7 @@ bool writeLines(std::FILE *stream, const QList<QByteArray> &lines)
             || std::fputc('\n', stream) == EOF)
             return false;
     }
-    return std::fflush(stream) == 0;
+    return flush == Flush::Later || std::fflush(stream) == 0;
 }
 
 QList<QByteArray> utf8Lines(const QStringList &lines)
@@ -106,11 +111,14 @@ int checkLists(const Options &options, const RunStreams &streams)
     qsizetype differ = 0;
     qsizetype unreadable = 0;
     for (std::size_t i = 0; i < listed.size(); ++i) {
-        const DigestResult digest = digests.take(i, [] {}, std::chrono::milliseconds(200));
+        const DigestResult digest
+            = digests.take(i, [&] { std::fflush(streams.out); }, std::chrono::milliseconds(200));
         QByteArray verdict;
         if (digest.failure) {
             ++unreadable;
             worst = Failed;
+            if (std::fflush(streams.out) != 0)
+                return writeFailure(streams, errno);
             writeLines(streams.err, { problemLine(listed[i].path, digest.failure->description) });
             verdict = ": NO SE PUDO LEER";
         } else if (digest.digest == listed[i].digest) {
@@ -120,7 +128,7 @@ int checkLists(const Options &options, const RunStreams &streams)
             worst = std::max(worst, int(Mismatch));
             verdict = ": DISTINTO";
         }
-        if (!writeLines(streams.out, { resultLine({}, { listed[i].shownName }, { verdict }) }))
+        if (!writeLines(streams.out, { resultLine({}, { listed[i].shownName }, { verdict }) }, Flush::Later))
             return writeFailure(streams, errno);
     }
 
@@ -135,6 +143,8 @@ int checkLists(const Options &options, const RunStreams &streams)
     if (differ > 0)
         warnings.append((warning + plural(differ, QStringLiteral("%1 HASH calculado NO coincide"),
                                        QStringLiteral("%1 HASH calculados NO coinciden"))).toUtf8());
+    if (std::fflush(streams.out) != 0)
+        return writeFailure(streams, errno);
     writeLines(streams.err, warnings);
     if (malformed > 0 && options.strict)
         worst = Failed;
@@ -149,8 +159,8 @@ int run(const Options &options, const RunStreams &streams)
 {
     if (options.command == Command::Comprobar)
         return checkLists(options, streams);
-    const std::vector<Input> inputs = expandInputs(options.files, options.recursive);
-    const std::vector<Plan> plans = planAll(options, inputs);
+    // The inputs are let go once planned: the plans hold all that the run needs.
+    const std::vector<Plan> plans = planAll(options, expandInputs(options.files, options.recursive));
     const bool renames = options.command == Command::Generar || options.retag;
 
     std::vector<DigestJob> jobs;
@@ -168,13 +178,18 @@ int run(const Options &options, const RunStreams &streams)
         streams.err, streams.progress, streams.progressDelay, qsizetype(plans.size()), totalBytes);
     int worst = Fine;
     for (std::size_t i = 0; i < plans.size(); ++i) {
-        const auto tick = [&] { progress.show(qsizetype(i), digests.bytesRead()); };
+        const auto tick = [&] {
+            // Results waiting in the buffer are not held back by a long read; a failure shows later.
+            std::fflush(streams.out);
+            progress.show(qsizetype(i), digests.bytesRead());
+        };
         const DigestResult digest = digests.take(i, tick, std::chrono::milliseconds(200));
         // Renames happen here, in the files' order, on this thread only.
         const Outcome outcome = complete(options, plans[i], digest);
         progress.clear();
         // A report that is lost is a failure: stop before the next rename.
-        if (!writeLines(streams.out, outcome.out))
+        if (!writeLines(streams.out, outcome.out, renames ? Flush::Now : Flush::Later)
+            || (!outcome.err.isEmpty() && std::fflush(streams.out) != 0))
             return writeFailure(streams, errno);
         writeLines(streams.err, outcome.err);
         worst = std::max(worst, int(outcome.status));

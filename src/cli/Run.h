@@ -15,8 +15,9 @@ struct RunStreams
     std::FILE *err = stderr;
     bool progress = false; // standard error is a terminal
     std::chrono::milliseconds progressDelay { 1000 };
-    // The hashing component, as the windows get it; tests hand in their own.
-    platform::HashedDataFactory createHashedData = platform::realHashedDataFactory();
+    // The hashing component. Empty: the real one, and a run over several files digests them many at a
+    // time with the multi-buffer engine. A stand-in (the tests') is handed every byte, one file at a time.
+    platform::HashedDataFactory createHashedData;
 };
 
 // Works on every file the options name and returns the exit status: the worst of the files'. A

@@ -2,9 +2,33 @@
 
 #include "platform/VbError.h"
 
+#include <cerrno>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace digest {
+
+namespace {
+
+// The end of a read: the file kept its size and times, and what was read is all it holds.
+platform::Status checkEnd(const platform::OpenedFile &file, qint64 total)
+{
+    const auto now = file.identityNow();
+    if (!now)
+        return now.failure();
+    if (!now->sameState(file.identityAtOpen()) || total != now->size)
+        return platform::changedWhileReading();
+    return std::nullopt;
+}
+
+} // namespace
 
 std::unique_ptr<platform::HashedData> newMd5(const platform::HashedDataFactory &createHashedData)
 {
@@ -18,7 +42,8 @@ platform::Failure cancelled()
     return { platform::PathAccess, QStringLiteral("Lectura cancelada") };
 }
 
-platform::Status hashOpenedFile(platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
+platform::Status hashOpenedFile(
+    platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
 {
     QFile &device = file.device();
     if (!device.seek(0))
@@ -32,7 +57,8 @@ platform::Status hashOpenedFile(platform::OpenedFile &file, platform::HashedData
         const qint64 got = device.read(buffer.data(), ChunkSize);
         if (got < 0)
             return platform::Failure { platform::PathAccess,
-                platform::errorDescription(platform::PathAccess) + QStringLiteral(": ") + device.errorString() };
+                platform::errorDescription(platform::PathAccess) + QStringLiteral(": ")
+                    + device.errorString() };
         if (got == 0)
             break;
         hashed.Hash(QByteArrayView(buffer.data(), got));
@@ -40,16 +66,136 @@ platform::Status hashOpenedFile(platform::OpenedFile &file, platform::HashedData
         if (watch.bytesRead)
             watch.bytesRead->fetch_add(got, std::memory_order_relaxed);
     }
-    const auto now = file.identityNow();
-    if (!now)
-        return now.failure();
-    if (!now->sameState(file.identityAtOpen()) || total != now->size)
-        return platform::changedWhileReading();
-    return std::nullopt;
+    return checkEnd(file, total);
 }
 
-platform::Result<FileDigest> digestFile(
-    const QString &path, const platform::HashedDataFactory &createHashedData, const ReadWatch &watch)
+namespace {
+
+// Two buffers passed between a reader thread and the hashing one: each is free, or holds what one read
+// gave (bytes, 0 at the end, -errno).
+class ReadAhead
+{
+public:
+    static constexpr qint64 Free = std::numeric_limits<qint64>::min();
+    static constexpr qint64 ReadAheadBytes = 8 * ChunkSize;
+
+    explicit ReadAhead(int fd)
+        : m_fd(fd)
+    {
+        for (auto &buffer : m_buffers)
+            buffer.resize(static_cast<std::size_t>(ChunkSize));
+    }
+
+    // On the reader thread: fills the buffers in turn until the end, a failure, or quit().
+    void readAll()
+    {
+        qint64 offset = 0;
+        for (std::size_t k = 0;; ++k) {
+            const std::size_t b = k % 2;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_quit || m_got[b] == Free; });
+                if (m_quit)
+                    return;
+            }
+            // Asks the disk for what comes after this chunk while this one is read and hashed.
+            ::posix_fadvise(m_fd, off_t(offset + ChunkSize), off_t(ReadAheadBytes), POSIX_FADV_WILLNEED);
+            ssize_t got = 0;
+            do {
+                got = ::pread(m_fd, m_buffers[b].data(), m_buffers[b].size(), off_t(offset));
+            } while (got < 0 && errno == EINTR);
+            const qint64 result = got < 0 ? -qint64(errno) : qint64(got);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_got[b] = result;
+            }
+            m_changed.notify_all();
+            if (result <= 0)
+                return;
+            offset += result;
+        }
+    }
+
+    // On the hashing thread: waits for buffer b and gives what the read into it gave.
+    [[nodiscard]] qint64 take(std::size_t b)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_got[b] != Free; });
+        return m_got[b];
+    }
+    [[nodiscard]] const char *data(std::size_t b) const { return m_buffers[b].data(); }
+    void release(std::size_t b) { set(b, Free); }
+    void quit()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void set(std::size_t b, qint64 got)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_got[b] = got;
+        }
+        m_changed.notify_all();
+    }
+
+    int m_fd;
+    std::vector<char> m_buffers[2];
+    qint64 m_got[2] { Free, Free };
+    bool m_quit = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+} // namespace
+
+platform::Status hashOpenedFileOverlapped(
+    platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
+{
+    ReadAhead ahead(file.handle());
+    std::thread reader;
+    try {
+        reader = std::thread([&] { ahead.readAll(); });
+    } catch (const std::system_error &) {
+        return hashOpenedFile(file, hashed, watch);
+    }
+    struct JoinOnExit
+    {
+        ReadAhead &ahead;
+        std::thread &reader;
+        ~JoinOnExit()
+        {
+            ahead.quit();
+            reader.join();
+        }
+    } joinOnExit { ahead, reader };
+
+    qint64 total = 0;
+    for (std::size_t k = 0;; ++k) {
+        if (watch.stop && watch.stop->load(std::memory_order_relaxed))
+            return cancelled();
+        const std::size_t b = k % 2;
+        const qint64 got = ahead.take(b);
+        if (got < 0)
+            return platform::failureFromErrno(int(-got));
+        if (got == 0)
+            break;
+        hashed.Hash(QByteArrayView(ahead.data(b), got));
+        total += got;
+        if (watch.bytesRead)
+            watch.bytesRead->fetch_add(got, std::memory_order_relaxed);
+        ahead.release(b);
+    }
+    return checkEnd(file, total);
+}
+
+platform::Result<FileDigest> digestFile(const QString &path,
+    const platform::HashedDataFactory &createHashedData, const ReadWatch &watch, Reading reading)
 {
     std::unique_ptr<platform::HashedData> hashed;
     try {
@@ -61,7 +207,10 @@ platform::Result<FileDigest> digestFile(
     auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read);
     if (!opened)
         return opened.failure();
-    if (const auto failure = hashOpenedFile(*opened.value(), *hashed, watch))
+    const auto failure = reading == Reading::Overlapped
+        ? hashOpenedFileOverlapped(*opened.value(), *hashed, watch)
+        : hashOpenedFile(*opened.value(), *hashed, watch);
+    if (failure)
         return *failure;
     return FileDigest { hashed->Value(), std::move(opened.value()) };
 }

@@ -33,6 +33,14 @@ struct ReadWatch
 [[nodiscard]] platform::Status hashOpenedFile(
     platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch = {});
 
+// As hashOpenedFile, with the next chunk read on a second thread while this one hashes the last, so that
+// a lone large file costs the longer of the two rather than their sum. Reads as hashOpenedFile does
+// when no thread can be started.
+[[nodiscard]] platform::Status hashOpenedFileOverlapped(
+    platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch = {});
+
+enum class Reading { OneThread, Overlapped };
+
 // A digest and the file it was taken from, still open, for a caller that renames it afterwards.
 struct FileDigest
 {
@@ -41,7 +49,8 @@ struct FileDigest
 };
 
 // Opens a regular file, digests it, and hands both back: for front ends that do not use file numbers.
-[[nodiscard]] platform::Result<FileDigest> digestFile(
-    const QString &path, const platform::HashedDataFactory &createHashedData, const ReadWatch &watch = {});
+[[nodiscard]] platform::Result<FileDigest> digestFile(const QString &path,
+    const platform::HashedDataFactory &createHashedData, const ReadWatch &watch = {},
+    Reading reading = Reading::OneThread);
 
 } // namespace digest

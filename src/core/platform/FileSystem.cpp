@@ -158,18 +158,33 @@ Result<std::unique_ptr<OpenedFile>> OpenedFile::open(const QString &path, Access
         ::close(fd);
         return notRegular();
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Of the status flags only O_NONBLOCK was set; reads block again.
+    ::fcntl(fd, F_SETFL, 0);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     std::unique_ptr<OpenedFile> file(new OpenedFile);
+    file->m_fd = fd;
+    file->m_access = access;
     file->m_atOpen = identityFrom(st);
-    const auto qtMode
-        = (access == Access::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered;
-    if (!file->m_file.open(fd, qtMode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return withReason(PathAccess, file->m_file.errorString());
-    }
     return file;
+}
+
+OpenedFile::~OpenedFile()
+{
+    if (!m_qtOwnsHandle && m_fd >= 0)
+        ::close(m_fd);
+}
+
+QFile &OpenedFile::device()
+{
+    if (!m_qtTried) {
+        m_qtTried = true;
+        const auto qtMode
+            = (m_access == Access::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered;
+        // A failure leaves the device closed; its reads then fail with Qt's reason.
+        m_qtOwnsHandle = m_file.open(m_fd, qtMode, QFileDevice::AutoCloseHandle);
+    }
+    return m_file;
 }
 
 Result<FileIdentity> OpenedFile::identityNow() const
@@ -177,7 +192,7 @@ Result<FileIdentity> OpenedFile::identityNow() const
     struct stat st
     {
     };
-    if (::fstat(m_file.handle(), &st) != 0)
+    if (::fstat(m_fd, &st) != 0)
         return failureFromErrno(errno);
     return identityFrom(st);
 }

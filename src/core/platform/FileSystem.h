@@ -54,7 +54,9 @@ public:
     // (a pipe would block or hurt its writer, a device could become our terminal). Never creates.
     [[nodiscard]] static Result<std::unique_ptr<OpenedFile>> open(const QString &path, Access access);
 
-    [[nodiscard]] QFile &device() { return m_file; }
+    // The file as a Qt device, set up on first use: many files are only read by number.
+    [[nodiscard]] QFile &device();
+    [[nodiscard]] int handle() const { return m_fd; }
     [[nodiscard]] const FileIdentity &identityAtOpen() const { return m_atOpen; }
     // The open file's state now.
     [[nodiscard]] Result<FileIdentity> identityNow() const;
@@ -63,8 +65,16 @@ public:
     // the path renames what was read. A link at `path` is not the file.
     [[nodiscard]] Status checkUnchanged(const QString &path) const;
 
+    ~OpenedFile();
+    OpenedFile(const OpenedFile &) = delete;
+    OpenedFile &operator=(const OpenedFile &) = delete;
+
 private:
     OpenedFile() = default;
+    int m_fd = -1; // closed here unless m_file took it
+    Access m_access = Access::Read;
+    bool m_qtTried = false;
+    bool m_qtOwnsHandle = false;
     QFile m_file;
     FileIdentity m_atOpen;
 };

@@ -1,0 +1,563 @@
+// Batches of files read through the multi-buffer engine: marbeto-cli's digests against
+// QCryptographicHash under each kernel, files that fail in the middle of a batch, renames checked
+// after the engine let the file go, and memory that does not follow the number of files.
+#include "cli/FileWork.h"
+#include "cli/Inputs.h"
+#include "cli/ParallelDigests.h"
+#include "digest/FileSource.h"
+#include "digest/multibuffer/Engine.h"
+#include "platform/RawPath.h"
+
+#include "RawRun.h"
+
+#include <QtTest>
+
+#include <random>
+
+namespace {
+
+using namespace rawrun;
+
+// File lengths that end on each side of the MD5 padding boundaries (55/56 and 119/120 bytes), of
+// whole blocks, and of the engine's reads, then random ones up to 3 MiB: more files than lanes.
+QList<qsizetype> edgeLengths()
+{
+    const auto chunk = qsizetype(cli::ParallelDigests::EngineChunk);
+    QList<qsizetype> lengths { 0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 121, 127, 128, 129, 1000, 4096,
+        chunk - 1, chunk, chunk + 1, chunk + 55, 2 * chunk - 64, 2 * chunk + 56, 3 << 20 };
+    std::mt19937 random(1321);
+    while (lengths.size() < 45)
+        lengths.append(qsizetype(random() % (3u << 20)));
+    return lengths;
+}
+
+// Many small files: the lanes turn over constantly and the look-ahead fills.
+QList<qsizetype> smallLengths()
+{
+    std::mt19937 random(1992);
+    QList<qsizetype> lengths;
+    for (int i = 0; i < 300; ++i)
+        lengths.append(qsizetype(random() % 5000));
+    return lengths;
+}
+
+QByteArray randomBytes(qsizetype length, std::mt19937 &random)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(random());
+    return bytes;
+}
+
+QByteArray nameOf(int i)
+{
+    return "f" + QByteArray::number(i).rightJustified(3, '0') + ".bin";
+}
+
+// Writes one file per length, named f000.bin on; gives their contents.
+QList<QByteArray> putFiles(const Fixture &fixture, const QList<qsizetype> &lengths)
+{
+    std::mt19937 random(quint32(lengths.size()));
+    QList<QByteArray> contents;
+    for (int i = 0; i < lengths.size(); ++i) {
+        contents.append(randomBytes(lengths[i], random));
+        if (!put(fixture.path(nameOf(i)), contents.last()))
+            return {};
+    }
+    return contents;
+}
+
+// The kernel the program is told to use, for as long as this lives.
+struct KernelSetting
+{
+    explicit KernelSetting(const QByteArray &kernel)
+    {
+        ::setenv("MARBETO_MD5_KERNEL", kernel.constData(), 1);
+    }
+    ~KernelSetting() { ::unsetenv("MARBETO_MD5_KERNEL"); }
+};
+
+std::optional<md5mb::Kernel> kernelNamed(const QByteArray &name)
+{
+    for (const auto kernel : { md5mb::Kernel::Scalar, md5mb::Kernel::Avx2, md5mb::Kernel::Avx512 }) {
+        if (name == md5mb::kernelName(kernel))
+            return kernel;
+    }
+    return std::nullopt;
+}
+
+// Runs the program through bench_time, a small process of its own: a child of this test would start
+// with the test's own memory counted as its peak. Gives the status and the peak memory in KiB.
+std::pair<int, long> peakMemoryKib(const QByteArray &folder, const QList<QByteArray> &arguments)
+{
+    const Ran ran = spawn(folder, QList<QByteArray> { MARBETO_BENCH_TIME } + arguments);
+    const QList<QByteArray> fields = ran.out.trimmed().split(' ');
+    if (ran.status != 0 || fields.size() != 3)
+        return { -1, 0 };
+    return { fields[2].toInt(), fields[1].toLong() };
+}
+
+// Puts `count` files of 4 KiB in a new folder of the fixture.
+bool putManyFiles(const Fixture &fixture, const QByteArray &folder, int count)
+{
+    if (::mkdir(fixture.path(folder).constData(), 0755) != 0)
+        return false;
+    const QByteArray content(4096, 'm');
+    for (int i = 0; i < count; ++i) {
+        if (!put(fixture.path(folder + "/" + QByteArray::number(i)), content + QByteArray::number(i)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+using FileChange = std::function<void(const QByteArray &path)>;
+Q_DECLARE_METATYPE(FileChange)
+
+class TestCliEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Each row: a kernel, what the program is asked, and a set of files; every digest must be right
+    // and every line in the files' order.
+    void batches_data()
+    {
+        QTest::addColumn<QByteArray>("kernel");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("jobs");
+        QTest::addColumn<QList<qsizetype>>("lengths");
+        for (const QByteArray kernel : { "scalar", "avx2", "avx512" }) {
+            const auto row = [&](const char *what) -> QTestData & {
+                return QTest::addRow("%s, %s", kernel.constData(), what);
+            };
+            row("consultar -j 1, padding edges")
+                << kernel << QByteArray("consultar") << QByteArray("1") << edgeLengths();
+            row("consultar -j 3, padding edges")
+                << kernel << QByteArray("consultar") << QByteArray("3") << edgeLengths();
+            row("comprobar -j 2, padding edges")
+                << kernel << QByteArray("comprobar") << QByteArray("2") << edgeLengths();
+            row("corroborar --cambiar -j 2, padding edges")
+                << kernel << QByteArray("corroborar") << QByteArray("2") << edgeLengths();
+            row("generar -j 2, padding edges")
+                << kernel << QByteArray("generar") << QByteArray("2") << edgeLengths();
+            row("consultar -j 2, 300 small files")
+                << kernel << QByteArray("consultar") << QByteArray("2") << smallLengths();
+        }
+    }
+
+    void batches()
+    {
+        QFETCH(QByteArray, kernel);
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, jobs);
+        QFETCH(QList<qsizetype>, lengths);
+        const auto wanted = kernelNamed(kernel);
+        QVERIFY(wanted);
+        if (!md5mb::kernelAvailable(*wanted))
+            QSKIP(qPrintable(
+                QStringLiteral("this processor cannot run the %1 kernel").arg(QLatin1String(kernel))));
+
+        Fixture fixture;
+        const QList<QByteArray> contents = putFiles(fixture, lengths);
+        QCOMPARE(contents.size(), lengths.size());
+        // Named last to first, so that the order of the lines is the order of the arguments.
+        QList<QByteArray> names;
+        for (int i = int(contents.size()) - 1; i >= 0; --i)
+            names.append(nameOf(i));
+
+        QByteArray expectedOut;
+        Listing expectedListing;
+        QList<QByteArray> arguments { Cli, "-j", jobs, command };
+        int status = 0;
+        if (command == "corroborar") {
+            // Tagged names, one in seven with a wrong tag: that one is told and renamed.
+            arguments.append("--cambiar");
+            for (QByteArray &name : names) {
+                const int i = name.mid(1, 3).toInt();
+                const QByteArray digest = md5(contents[i]);
+                const QByteArray right = name.chopped(4) + '_' + digest + ".bin";
+                const QByteArray tagged
+                    = i % 7 == 3 ? name.chopped(4) + '_' + QByteArray(32, '0') + ".bin" : right;
+                QCOMPARE(::rename(fixture.path(name).constData(), fixture.path(tagged).constData()), 0);
+                if (tagged == right) {
+                    expectedOut += tagged + ": CORRECTO\n";
+                } else {
+                    expectedOut += tagged + ": DISTINTO (en el nombre " + QByteArray(32, '0')
+                        + ", en el contenido " + digest + "); renombrado a " + right + '\n';
+                    status = 1;
+                }
+                expectedListing[right] = contents[i];
+                name = tagged;
+            }
+            arguments += names;
+        } else if (command == "comprobar") {
+            QByteArray list;
+            for (const QByteArray &name : names) {
+                const int i = name.mid(1, 3).toInt();
+                list += md5(contents[i]).toLower() + "  " + name + '\n';
+                expectedOut += name + ": CORRECTO\n";
+                expectedListing[name] = contents[i];
+            }
+            QVERIFY(put(fixture.path("lista.md5"), list));
+            expectedListing["lista.md5"] = list;
+            arguments.append("lista.md5");
+        } else {
+            for (const QByteArray &name : names) {
+                const int i = name.mid(1, 3).toInt();
+                const QByteArray digest = md5(contents[i]);
+                if (command == "consultar") {
+                    expectedOut += digest + "  " + name + '\n';
+                    expectedListing[name] = contents[i];
+                } else {
+                    const QByteArray tagged = name.chopped(4) + '_' + digest + ".bin";
+                    expectedOut += name + " -> " + tagged + '\n';
+                    expectedListing[tagged] = contents[i];
+                }
+            }
+            arguments += names;
+        }
+
+        const KernelSetting setting(kernel);
+        const Ran ran = spawn(fixture.root, arguments);
+        QCOMPARE(ran.err, QByteArray());
+        QCOMPARE(ran.out, expectedOut);
+        QCOMPARE(ran.status, status);
+        QCOMPARE(fixture.listing(), expectedListing);
+    }
+
+    // One file of a batch cannot be read: its error line says why, and every other file's digest is
+    // right and in its place.
+    void failureInTheMiddle_data()
+    {
+        QTest::addColumn<FileChange>("spoil");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<bool>("unprivileged");
+        QTest::newRow("unreadable") << FileChange(
+            [](const QByteArray &path) { QCOMPARE(::chmod(path.constData(), 0), 0); })
+                                    << QByteArray("Permiso denegado") << true;
+        QTest::newRow("deleted before its read")
+            << FileChange([](const QByteArray &path) { QCOMPARE(::unlink(path.constData()), 0); })
+            << QByteArray("No se encontró el archivo") << false;
+        QTest::newRow("a pipe among the files") << FileChange([](const QByteArray &path) {
+            QCOMPARE(::unlink(path.constData()), 0);
+            QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+        }) << QByteArray("no es un archivo común")
+                                                << false;
+    }
+
+    void failureInTheMiddle()
+    {
+        QFETCH(FileChange, spoil);
+        QFETCH(QByteArray, message);
+        QFETCH(bool, unprivileged);
+        const bool asNobody = unprivileged && ::geteuid() == 0;
+
+        Fixture fixture;
+        QCOMPARE(::chmod(fixture.root.constData(), 0755), 0);
+        const QList<QByteArray> contents = putFiles(fixture, edgeLengths());
+        QVERIFY(!contents.isEmpty());
+        const int spoilt = 17;
+        spoil(fixture.path(nameOf(spoilt)));
+
+        QList<QByteArray> arguments { Cli, "-j", "2", "consultar" };
+        if (asNobody)
+            arguments = QList<QByteArray> { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" }
+                + arguments;
+        QByteArray expectedOut;
+        for (int i = 0; i < contents.size(); ++i) {
+            arguments.append(nameOf(i));
+            if (i != spoilt)
+                expectedOut += md5(contents[i]) + "  " + nameOf(i) + '\n';
+        }
+        const Ran ran = spawn(fixture.root, arguments);
+        QCOMPARE(ran.out, expectedOut);
+        QVERIFY2(ran.err.startsWith("marbeto-cli: " + nameOf(spoilt) + ": "), ran.err.constData());
+        QVERIFY2(ran.err.contains(message), ran.err.constData());
+        QCOMPARE(ran.err.count('\n'), 1);
+        QCOMPARE(ran.status, 2);
+    }
+
+    // The program run with no room for threads digests on its main thread, engine and all, well past
+    // the look-ahead.
+    void noThreads()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to run the program as another user with a process limit");
+        Fixture fixture;
+        QCOMPARE(::chmod(fixture.root.constData(), 0755), 0);
+        const QList<QByteArray> contents = putFiles(fixture, smallLengths());
+        QVERIFY(!contents.isEmpty());
+        QList<QByteArray> arguments { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+            "prlimit", "--nproc=1", "--", Cli, "-j", "4", "consultar" };
+        QByteArray expectedOut;
+        for (int i = 0; i < contents.size(); ++i) {
+            arguments.append(nameOf(i));
+            expectedOut += md5(contents[i]) + "  " + nameOf(i) + '\n';
+        }
+        const Ran ran = spawn(fixture.root, arguments);
+        QCOMPARE(ran.err, QByteArray());
+        QCOMPARE(ran.out, expectedOut);
+        QCOMPARE(ran.status, 0);
+    }
+
+    // A file that changes while the engine reads it gives no digest; the others in its batch do.
+    void changedWhileTheEngineReads_data()
+    {
+        QTest::addColumn<FileChange>("change");
+        QTest::newRow("grown") << FileChange([](const QByteArray &path) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_APPEND);
+            QCOMPARE(::write(fd, "+", 1), ssize_t(1));
+            ::close(fd);
+        });
+        QTest::newRow("shrunk") << FileChange(
+            [](const QByteArray &path) { QCOMPARE(::truncate(path.constData(), 100), 0); });
+        QTest::newRow("same bytes, new time") << FileChange([](const QByteArray &path) {
+            const timespec times[2] = { { 0, UTIME_OMIT }, { 1000000000, 0 } };
+            QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        });
+    }
+
+    void changedWhileTheEngineReads()
+    {
+        QFETCH(FileChange, change);
+        Fixture fixture;
+        const QList<QByteArray> contents = putFiles(fixture, edgeLengths());
+        QVERIFY(!contents.isEmpty());
+        const int changed = 22; // a file of 3 MiB, read in several chunks
+
+        // Every file open, as the engine gets them; the change lands after the open, before the read.
+        std::vector<std::unique_ptr<platform::OpenedFile>> files;
+        for (int i = 0; i < contents.size(); ++i) {
+            auto opened = platform::OpenedFile::open(
+                platform::decodePath(fixture.path(nameOf(i))), platform::OpenedFile::Access::Read);
+            QVERIFY(opened.ok());
+            files.push_back(std::move(opened.value()));
+        }
+        QVERIFY(contents[changed].size() > 1000);
+        change(fixture.path(nameOf(changed)));
+
+        std::vector<digest::ReadOutcome> outcomes(files.size());
+        std::atomic<qint64> bytesRead { 0 };
+        std::vector<std::optional<platform::Result<QString>>> digests(files.size());
+        std::size_t next = 0;
+        md5mb::Engine engine;
+        engine.run(
+            [&]() -> std::optional<md5mb::Job> {
+                if (next == files.size())
+                    return std::nullopt;
+                const std::size_t i = next++;
+                return md5mb::Job { i,
+                    std::make_unique<digest::FileSource>(
+                        std::move(files[i]), outcomes[i], digest::ReadWatch { &bytesRead, nullptr }) };
+            },
+            [&](std::uint64_t id, const md5mb::Result &result) {
+                // The source is gone by now and has handed its file over.
+                QVERIFY(outcomes[id].file);
+                digests[id] = digest::engineDigest(result, outcomes[id]);
+            });
+
+        qint64 goodBytes = 0;
+        for (int i = 0; i < contents.size(); ++i) {
+            QVERIFY(digests[i]);
+            if (i == changed) {
+                QVERIFY(!digests[i]->ok());
+                QCOMPARE(digests[i]->failure().description, platform::changedWhileReading().description);
+                continue;
+            }
+            QVERIFY2(digests[i]->ok(), qPrintable(nameOf(i)));
+            QCOMPARE(digests[i]->value().toLatin1(), md5(contents[i]));
+            goodBytes += contents[i].size();
+        }
+        QVERIFY(bytesRead.load() >= goodBytes);
+    }
+
+    // generar through the engine: each file read is renamed only if it is still the file that was
+    // read, unchanged; the engine keeps each file open until then.
+    void renamedOnlyIfUnchanged_data()
+    {
+        QTest::addColumn<FileChange>("change");
+        QTest::newRow("appended") << FileChange([](const QByteArray &path) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_APPEND);
+            QCOMPARE(::write(fd, "+", 1), ssize_t(1));
+            ::close(fd);
+        });
+        QTest::newRow("replaced") << FileChange([](const QByteArray &path) {
+            QVERIFY(put(path + ".nuevo", "otro contenido"));
+            QCOMPARE(::rename((path + ".nuevo").constData(), path.constData()), 0);
+        });
+    }
+
+    void renamedOnlyIfUnchanged()
+    {
+        QFETCH(FileChange, change);
+        Fixture fixture;
+        const QList<QByteArray> contents = putFiles(fixture, edgeLengths());
+        QVERIFY(!contents.isEmpty());
+        const int changed = 30;
+
+        cli::Options options;
+        options.command = cli::Command::Generar;
+        QStringList paths;
+        qint64 total = 0;
+        for (int i = 0; i < contents.size(); ++i) {
+            paths.append(platform::decodePath(fixture.path(nameOf(i))));
+            total += contents[i].size();
+        }
+        const auto plans = cli::planAll(options, cli::expandInputs(paths, false));
+        std::vector<cli::DigestJob> jobs;
+        for (const cli::Plan &plan : plans) {
+            QVERIFY(plan.needsDigest());
+            jobs.push_back({ plan.path(), true });
+        }
+        cli::ParallelDigests digests(std::move(jobs), 2, {});
+        QVERIFY(digests.usesEngine());
+
+        Listing expected;
+        for (int i = 0; i < contents.size(); ++i) {
+            const cli::DigestResult result = digests.take(
+                std::size_t(i), [] {}, std::chrono::milliseconds(100));
+            QVERIFY(!result.failure);
+            QVERIFY(result.file);
+            QCOMPARE(result.digest.toLatin1(), md5(contents[i]));
+            if (i == changed) {
+                change(fixture.path(nameOf(i)));
+                expected[nameOf(i)] = fixture.listing().at(nameOf(i));
+            } else {
+                expected[nameOf(i).chopped(4) + '_' + md5(contents[i]) + ".bin"] = contents[i];
+            }
+            const cli::Outcome outcome = cli::complete(options, plans[std::size_t(i)], result);
+            if (i == changed) {
+                QCOMPARE(outcome.status, cli::Failed);
+                QCOMPARE(outcome.err.size(), 1);
+                QVERIFY2(outcome.err.first().contains("el archivo cambió mientras se leía"),
+                    outcome.err.first().constData());
+            } else {
+                QCOMPARE(outcome.status, cli::Fine);
+            }
+        }
+        // What the progress line shows: every byte read, counted once.
+        QCOMPARE(digests.bytesRead(), total);
+        QCOMPARE(fixture.listing(), expected);
+    }
+
+    // A lone file is read on a second thread while the first hashes: whole chunks and odd ends give the
+    // right digest, and a file that changes after it was opened gives none.
+    void overlappedRead_data()
+    {
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<FileChange>("change");
+        const auto chunk = qsizetype(digest::ChunkSize);
+        const FileChange none;
+        const FileChange grown = [](const QByteArray &path) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_APPEND);
+            QCOMPARE(::write(fd, "+", 1), ssize_t(1));
+            ::close(fd);
+        };
+        const FileChange shrunk
+            = [](const QByteArray &path) { QCOMPARE(::truncate(path.constData(), 10), 0); };
+        QTest::newRow("empty") << qsizetype(0) << none;
+        QTest::newRow("one byte") << qsizetype(1) << none;
+        QTest::newRow("a chunk less one") << chunk - 1 << none;
+        QTest::newRow("a chunk") << chunk << none;
+        QTest::newRow("three chunks and a bit") << 3 * chunk + 5 << none;
+        QTest::newRow("grown after the open") << 3 * chunk << grown;
+        QTest::newRow("shrunk after the open") << 3 * chunk << shrunk;
+    }
+
+    void overlappedRead()
+    {
+        QFETCH(qsizetype, length);
+        QFETCH(FileChange, change);
+        Fixture fixture;
+        std::mt19937 random(7);
+        const QByteArray content = randomBytes(length, random);
+        const QByteArray path = fixture.path("solo.bin");
+        QVERIFY(put(path, content));
+        auto opened
+            = platform::OpenedFile::open(platform::decodePath(path), platform::OpenedFile::Access::Read);
+        QVERIFY(opened.ok());
+        if (change)
+            change(path);
+        platform::HashedData hashed;
+        hashed.setAlgorithm(platform::HashedData::CAPICOM_HASH_ALGORITHM_MD5);
+        std::atomic<qint64> bytesRead { 0 };
+        const auto failure
+            = digest::hashOpenedFileOverlapped(*opened.value(), hashed, { &bytesRead, nullptr });
+        if (change) {
+            QVERIFY(failure);
+            QCOMPARE(failure->description, platform::changedWhileReading().description);
+            return;
+        }
+        QVERIFY2(!failure, failure ? qPrintable(failure->description) : "");
+        QCOMPARE(hashed.Value().toLatin1(), md5(content));
+        QCOMPARE(bytesRead.load(), qint64(length));
+    }
+
+    // The engine reads only for the real hashing component and more than one file; a stand-in is handed
+    // every file, one chain each, as is a lone file.
+    void whoHashes_data()
+    {
+        QTest::addColumn<bool>("standIn");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("engine");
+        QTest::newRow("real component, many files") << false << 40 << true;
+        QTest::newRow("real component, one file") << false << 1 << false;
+        QTest::newRow("stand-in, many files") << true << 40 << false;
+    }
+
+    void whoHashes()
+    {
+        QFETCH(bool, standIn);
+        QFETCH(int, files);
+        QFETCH(bool, engine);
+        Fixture fixture;
+        const QList<QByteArray> contents = putFiles(fixture, edgeLengths().mid(0, files));
+        QCOMPARE(contents.size(), files);
+        std::atomic<int> made { 0 };
+        platform::HashedDataFactory factory;
+        if (standIn)
+            factory = [&made] {
+                ++made;
+                return std::make_unique<platform::HashedData>();
+            };
+        std::vector<cli::DigestJob> jobs;
+        for (int i = 0; i < files; ++i)
+            jobs.push_back({ platform::decodePath(fixture.path(nameOf(i))), false });
+        cli::ParallelDigests digests(std::move(jobs), 2, factory);
+        QCOMPARE(digests.usesEngine(), engine);
+        for (int i = 0; i < files; ++i) {
+            const cli::DigestResult result = digests.take(
+                std::size_t(i), [] {}, std::chrono::milliseconds(100));
+            QVERIFY(!result.failure);
+            QCOMPARE(result.digest.toLatin1(), md5(contents[i]));
+        }
+        QCOMPARE(made.load(), standIn ? files : 0);
+    }
+
+    // Ten times the files, not ten times the memory: what grows is the list of names, not buffers,
+    // contents or open files. The margin takes in about a kilobyte for each name.
+    void memoryDoesNotFollowTheFiles()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP(
+            "AddressSanitizer keeps freed memory aside and pads every block: the peak is not the program's");
+#endif
+        Fixture fixture;
+        QVERIFY(putManyFiles(fixture, "pocos", 2000));
+        QVERIFY(putManyFiles(fixture, "muchos", 20000));
+        const auto few = peakMemoryKib(fixture.root, { Cli, "-j", "2", "consultar", "-r", "pocos" });
+        const auto many = peakMemoryKib(fixture.root, { Cli, "-j", "2", "consultar", "-r", "muchos" });
+        QCOMPARE(few.first, 0);
+        QCOMPARE(many.first, 0);
+        qInfo("peak memory: %ld KiB for 2,000 files, %ld KiB for 20,000", few.second, many.second);
+        // Holding each file's 4 KiB, or a buffer per file, would add 80 MiB or more.
+        QVERIFY2(many.second < few.second + 24 * 1024,
+            qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(few.second).arg(many.second)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliEngine)
+
+#include "tst_cli_engine.moc"
