@@ -7,6 +7,8 @@
 #include "screens/frmCorroboroHash.h"
 #include "shell/frmPrincipal.h"
 
+#include <QPointer>
+
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +60,13 @@ private:
     void click(const QString &name)
     {
         QTest::mouseClick(control<QPushButton>(m_screen, name), Qt::LeftButton);
+        waitForRead();
+    }
+    // The digest is read off the window's thread: waits until a read that a click started has ended.
+    void waitForRead()
+    {
+        const QPointer<Screen> screen = qobject_cast<Screen *>(m_screen);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen || !screen->isReading(), 120000);
     }
     QString text(const QString &name) const
     {
@@ -322,9 +331,10 @@ private Q_SLOTS:
         open(QStringLiteral("cmdMarbeto"), QStringLiteral("lblEspere"));
         pick(file(QStringLiteral("doble.txt")));
         auto *generate = control<QPushButton>(m_screen, QStringLiteral("Command1(2)"));
-        // Queued now, delivered by the one pass of pending events that paints the waiting text.
+        // Queued now, delivered while the read runs and the button is disabled.
         QMetaObject::invokeMethod(generate, &QPushButton::click, Qt::QueuedConnection);
         QTest::mouseClick(generate, Qt::LeftButton);
+        waitForRead();
         QCOMPARE(m_test.messages.shown.size(), 1);
         QCOMPARE(m_test.messages.shown.value(0).title, QStringLiteral("Generación de Hash Correcta"));
         QCOMPARE(filesInFolder().size(), 1);
