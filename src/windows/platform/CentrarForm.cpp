@@ -51,17 +51,27 @@ protected:
             return false;
         if (event->type() == QEvent::Show && !m_expiring) {
             m_expiring = true;
-            QTimer::singleShot(1000, this, &QObject::deleteLater);
+            QTimer::singleShot(1000, this, [this] {
+                // The frame may have come with no event to this window; if it is known by now, the
+                // window is placed with it.
+                placeIfFrameChanged();
+                deleteLater();
+            });
         }
         // The frame can arrive without a move or resize of the window itself, so any event may tell.
-        if (m_form.isVisible() && m_form.frameGeometry().size() != m_frame) {
-            m_frame = m_form.frameGeometry().size();
-            place(m_form, m_horizontal, m_vertical);
-        }
+        placeIfFrameChanged();
         return false;
     }
 
 private:
+    void placeIfFrameChanged()
+    {
+        if (m_form.isVisible() && m_form.frameGeometry().size() != m_frame) {
+            m_frame = m_form.frameGeometry().size();
+            place(m_form, m_horizontal, m_vertical);
+        }
+    }
+
     QWidget &m_form;
     const qint16 m_horizontal;
     const qint16 m_vertical;

@@ -2,6 +2,7 @@
 
 #include "Texts.h"
 #include "naming/TaggedName.h"
+#include "platform/FrameCaption.h"
 #include "platform/Twips.h"
 #include "platform/VbError.h"
 #include "util/BuscoCarpeta.h"
@@ -33,6 +34,7 @@ frmAgregoHash::frmAgregoHash(const platform::Services &services, QWidget &menu)
     setWindowIcon(QIcon(QStringLiteral(":/icon_generar.png")));
 
     twips::placeControl(Frame1_0, QStringLiteral("Frame1(0)"), 120, 240, 7335, 1455);
+    platform::drawBorderThroughCaption(*Frame1_0);
     twips::placeControl(Text1_0, QStringLiteral("Text1(0)"), 240, 360, 5055, 375);
     twips::placeControl(Command1_0, QStringLiteral("Command1(0)"), 5400, 360, 1695, 375);
     twips::placeControl(Command1_2, QStringLiteral("Command1(2)"), 5400, 960, 1695, 375);

@@ -1,6 +1,7 @@
 #include "screens/frmCorroboroHash.h"
 
 #include "naming/TaggedName.h"
+#include "platform/FrameCaption.h"
 #include "platform/FileSystem.h"
 #include "platform/Twips.h"
 #include "platform/VbError.h"
@@ -38,6 +39,7 @@ frmCorroboroHash::frmCorroboroHash(const platform::Services &services, QWidget &
     setWindowIcon(QIcon(noIcon));
 
     twips::placeControl(Frame1_0, QStringLiteral("Frame1(0)"), 120, 120, 9975, 2535);
+    platform::drawBorderThroughCaption(*Frame1_0);
     twips::placeControl(Command1_0, QStringLiteral("Command1(0)"), 3960, 240, 1695, 375);
     twips::placeControl(Text1_0, QStringLiteral("Text1(0)"), 120, 720, 9735, 375);
     twips::placeControl(Command1_1, QStringLiteral("Command1(1)"), 3960, 1320, 1695, 375);
