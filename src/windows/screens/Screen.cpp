@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QProgressBar>
@@ -149,7 +150,9 @@ void Screen::dropEvent(QDropEvent *event)
         [this, urls] {
             if (isReading())
                 return;
-            if (urls.size() != 1 || !urls.constFirst().isLocalFile()) {
+            // One file of this computer; a folder is not a file to tag.
+            if (urls.size() != 1 || !urls.constFirst().isLocalFile()
+                || QFileInfo(urls.constFirst().toLocalFile()).isDir()) {
                 m_services.messages->MsgBox(this, QStringLiteral("Suelte un solo archivo de este equipo."),
                     platform::vbExclamation, QStringLiteral("Arrastrar y soltar"));
                 return;
