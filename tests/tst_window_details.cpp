@@ -96,19 +96,28 @@ private Q_SLOTS:
             QTest::keyClick(shown, Qt::Key_Return);
         });
         looker.start();
+        QWidget parent;
+        parent.setGeometry(120, 90, 500, 200);
+        parent.show();
         platform::MessageBoxService real;
-        real.MsgBox(nullptr, text, flags, QStringLiteral("Título"));
+        real.MsgBox(&parent, text, flags, QStringLiteral("Título"));
 
         QVERIFY(seen);
         QVERIFY2(available.contains(box),
             qPrintable(
                 QStringLiteral("box %1 wide on a screen of %2").arg(box.width()).arg(available.width())));
-        if (fitsTheScreen)
+        if (fitsTheScreen) {
             QVERIFY2(labelWidth >= widestLine,
                 qPrintable(
                     QStringLiteral("a line of %1 px in a label of %2").arg(widestLine).arg(labelWidth)));
-        else
+            // Still centred on the window it belongs to.
+            QVERIFY2(qAbs(box.center().x() - parent.geometry().center().x()) <= 2,
+                qPrintable(QStringLiteral("box centred at %1, its window at %2")
+                               .arg(box.center().x())
+                               .arg(parent.geometry().center().x())));
+        } else {
             QCOMPARE(box.width(), available.width());
+        }
     }
 
     void minimiseAndMaximiseAreUndone_data()

@@ -40,6 +40,11 @@ private:
         auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         if (!label || !layout() || !screen())
             return;
+        // Where Qt put the box, centred on its parent, stays its centre. Qt sizes the box keeping its
+        // top-left corner, so once fitted the centre is found from that corner and the fitted size.
+        const QPoint centre = m_fitted.isValid()
+            ? geometry().topLeft() + QPoint(m_fitted.width() / 2, m_fitted.height() / 2)
+            : geometry().center();
         const QRect available = screen()->availableGeometry();
         const int frameWidth = frameGeometry().width() - width();
         const int widest = available.width() - frameWidth;
@@ -55,17 +60,20 @@ private:
         const int boxHeight = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(boxWidth)
                                                             : layout()->totalMinimumSize().height();
 
-        // Where Qt put the box, centred on its parent, stays its centre, within the screen.
+        // Kept within the screen.
         const int frameLeft = geometry().left() - frameGeometry().left();
         QRect client(QPoint(), QSize(boxWidth, boxHeight));
-        client.moveCenter(geometry().center());
+        client.moveCenter(centre);
         client.moveLeft(qBound(available.left() + frameLeft, client.left(),
             available.right() + 1 - (frameWidth - frameLeft) - boxWidth));
         setFixedSize(boxWidth, boxHeight);
         setGeometry(client);
+        m_fitted = client.size();
         // The size is settled; the layout requests it made are not to size the box once more.
         QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
     }
+
+    QSize m_fitted;
 };
 
 } // namespace
