@@ -332,8 +332,9 @@ private Q_SLOTS:
         connect(job(), &DigestJob::finished, this, [&] { stoppedAfterMs = sinceStop.elapsed(); });
         sinceStop.start();
         if (how == QStringLiteral("Escape")) {
-            QWidget *focus = m_screen->focusWidget();
-            QTest::keyClick(focus ? focus : m_screen.data(), Qt::Key_Escape);
+            // Pressed in a text box, the hardest place for the screen to hear it from.
+            auto *box = part<QLineEdit>(QStringLiteral("Text1(0)"));
+            QTest::keyClick(box ? box : part<QLineEdit>(QStringLiteral("txtHash")), Qt::Key_Escape);
         } else if (how == QStringLiteral("Salir")) {
             QTest::mouseClick(part<QPushButton>(QStringLiteral("cmdSalir")), Qt::LeftButton);
         } else {
