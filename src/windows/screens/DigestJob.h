@@ -33,7 +33,6 @@ public:
     void cancel();
 
     [[nodiscard]] bool isRunning() const { return m_thread != nullptr; }
-    [[nodiscard]] bool isCancelling() const { return m_stop.load(); }
     [[nodiscard]] qint64 bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
     // The file's size when it was opened.
     [[nodiscard]] qint64 size() const { return m_size; }
