@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QtTest>
 
 inline const QString NotFound53 = QStringLiteral("El archivo no se encuentra en el path seleccionado, \r\n"
@@ -63,7 +64,17 @@ public:
         auto *status = control<QLabel>(screen, statusLabel);
         test.messages.statusProbe = [status] { return status ? status->text() : QString(); };
     }
-    void click(const QString &name) { QTest::mouseClick(control<QPushButton>(screen, name), Qt::LeftButton); }
+    void click(const QString &name)
+    {
+        QTest::mouseClick(control<QPushButton>(screen, name), Qt::LeftButton);
+        waitForRead();
+    }
+    // The digest is read off the window's thread: waits until a read that a click started has ended.
+    void waitForRead()
+    {
+        const QPointer<Screen> reading = qobject_cast<Screen *>(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(!reading || !reading->isReading(), 120000);
+    }
     QString text(const QString &name) const
     {
         if (auto *edit = control<QLineEdit>(screen, name))

@@ -206,9 +206,10 @@ private Q_SLOTS:
         openScreen();
         m_f->pick(m_f->file(QStringLiteral("doble.txt")));
         auto *generate = control<QPushButton>(m_f->screen, QStringLiteral("Command1(2)"));
-        // Queued now, delivered by the one pass of pending events that paints the waiting text.
+        // Queued now, delivered while the read runs and the button is disabled.
         QMetaObject::invokeMethod(generate, &QPushButton::click, Qt::QueuedConnection);
         QTest::mouseClick(generate, Qt::LeftButton);
+        m_f->waitForRead();
         QCOMPARE(m_f->test.messages.shown.size(), 1);
         QCOMPARE(m_f->test.messages.shown.value(0).title, QStringLiteral("Generación de Hash Correcta"));
         QCOMPARE(m_f->filesInFolder().size(), 1);

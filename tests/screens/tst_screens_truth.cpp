@@ -5,9 +5,11 @@
 
 #include "platform/FileServices.h"
 #include "platform/RawPath.h"
+#include "screens/Screen.h"
 #include "shell/frmPrincipal.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,7 +68,13 @@ private:
         m_screen = m_menu->currentScreen();
         QVERIFY(m_screen);
     }
-    void click(const QString &name) { QTest::mouseClick(control<QPushButton>(m_screen, name), Qt::LeftButton); }
+    // The digest is read off the window's thread: a click returns once a read it started has ended.
+    void click(const QString &name)
+    {
+        QTest::mouseClick(control<QPushButton>(m_screen, name), Qt::LeftButton);
+        const QPointer<Screen> screen = qobject_cast<Screen *>(m_screen);
+        QTRY_VERIFY(!screen || !screen->isReading());
+    }
     // The dialog hands back text as Qt shows a name: bytes that are not UTF-8 become U+FFFD.
     void pickShown(const QByteArray &bytes)
     {

@@ -11,10 +11,12 @@
 namespace platform {
 
 // The hashing component: set an algorithm, hand it data (several calls digest the data in order),
-// read the digest as upper-case hexadecimal text.
+// read the digest as upper-case hexadecimal text. Tests hand in one that reads slowly.
 class HashedData
 {
 public:
+    virtual ~HashedData() = default;
+
     enum Algorithm : int {
         CAPICOM_HASH_ALGORITHM_SHA1 = 0,
         CAPICOM_HASH_ALGORITHM_MD5 = 3,
@@ -26,7 +28,7 @@ public:
     // An algorithm we do not offer raises 5.
     void setAlgorithm(int algorithm);
 
-    void Hash(QByteArrayView data);
+    virtual void Hash(QByteArrayView data);
     [[nodiscard]] QString Value();
 
 private:

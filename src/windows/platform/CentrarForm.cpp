@@ -8,24 +8,52 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <optional>
 
 namespace mdl_general {
 
 namespace {
 
-void place(QWidget &form, qint16 horizontal, qint16 vertical)
+// Where the frame's top-left corner goes for a frame of `frame` on the primary display.
+std::optional<QPoint> framePlace(QSize frame, qint16 horizontal, qint16 vertical)
 {
     const QScreen *display = QGuiApplication::primaryScreen();
     if (!display)
-        return;
+        return std::nullopt;
     const QRect whole = display->geometry();
-    const QRect frame = form.frameGeometry();
     const float left = centredEdge(
         float(whole.width() * twips::PerPixel), float(frame.width() * twips::PerPixel), horizontal);
     const float top = centredEdge(
         float(whole.height() * twips::PerPixel), float(frame.height() * twips::PerPixel), vertical);
     // A fraction of a pixel cannot be shown; the nearest whole pixel is taken.
-    form.move(whole.left() + qRound(left / twips::PerPixel), whole.top() + qRound(top / twips::PerPixel));
+    return QPoint(whole.left() + qRound(left / twips::PerPixel), whole.top() + qRound(top / twips::PerPixel));
+}
+
+void place(QWidget &form, qint16 horizontal, qint16 vertical)
+{
+    if (const auto at = framePlace(form.frameGeometry().size(), horizontal, vertical))
+        form.move(*at);
+}
+
+// The widget's idea of its frame is refreshed only when the window system moves or resizes it; the
+// window system's own answer is asked for here. The client area is placed inside the frame, which
+// leaves the window manager nothing to interpret.
+void placeWithFrameFromWindowSystem(QWidget &form, qint16 horizontal, qint16 vertical)
+{
+    const QWindow *window = form.windowHandle();
+    if (!window)
+        return;
+    const QMargins margins = window->frameMargins();
+    if (margins.isNull())
+        return; // still not known
+    const auto at = framePlace(form.size().grownBy(margins), horizontal, vertical);
+    if (!at)
+        return;
+    const QRect client(*at + QPoint(margins.left(), margins.top()), form.size());
+    if (form.geometry() != client)
+        form.setGeometry(client);
 }
 
 // Some window managers tell a window's frame only once it is on view. When the frame then turns out
@@ -51,7 +79,13 @@ protected:
             return false;
         if (event->type() == QEvent::Show && !m_expiring) {
             m_expiring = true;
-            QTimer::singleShot(1000, this, &QObject::deleteLater);
+            QTimer::singleShot(1000, this, [this] {
+                // The frame may have come with no event to this window, or after the window was
+                // placed; if it is known by now, the window is placed with it once more.
+                if (m_form.isVisible())
+                    placeWithFrameFromWindowSystem(m_form, m_horizontal, m_vertical);
+                deleteLater();
+            });
         }
         // The frame can arrive without a move or resize of the window itself, so any event may tell.
         if (m_form.isVisible() && m_form.frameGeometry().size() != m_frame) {

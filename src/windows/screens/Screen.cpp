@@ -1,25 +1,59 @@
 #include "screens/Screen.h"
 
 #include "Texts.h"
-#include "platform/FileSystem.h"
 #include "platform/CentrarForm.h"
+#include "platform/FileSystem.h"
 #include "platform/Twips.h"
+#include "platform/WindowState.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QScopeGuard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTimer>
+#include <QUrl>
 
-Screen::Screen(
-    const platform::Services &services, QWidget &menu, QSize clientTwips, Qt::WindowFlags flags)
+namespace {
+
+// How often the progress bar follows the read, and how long a read runs before the bar shows: a
+// file read in less time never shows one.
+constexpr int ProgressIntervalMs = 50;
+constexpr qint64 ProgressShownAfterMs = 400;
+constexpr int ProgressSteps = 1000;
+
+} // namespace
+
+Screen::Screen(const platform::Services &services, QWidget &menu, QSize clientTwips, Qt::WindowFlags flags)
     : QWidget(nullptr, flags)
     , m_services(services)
     , m_menu(menu)
+    , m_job(new DigestJob(services, this))
+    , m_progressTimer(new QTimer(this))
 {
     m_menu.hide();
     setFont(msSansSerif(false));
+    setAcceptDrops(true);
     resize(twips::size(clientTwips.width(), clientTwips.height()));
     mdl_general::Centrar_Form(*this, 2, 2);
+
+    m_progressTimer->setInterval(ProgressIntervalMs);
+    connect(m_progressTimer, &QTimer::timeout, this, &Screen::showProgress);
+    connect(m_job, &DigestJob::finished, this, &Screen::readEnded);
+}
+
+Screen::~Screen()
+{
+    if (isReading()) {
+        // The program is ending mid-read: the job stops and gives its number back, and number 1, the
+        // screen's hold on the picked file, goes too.
+        delete m_job;
+        m_services.files->Close(1);
+    }
 }
 
 QString Screen::failureText(const platform::VbError &error)
@@ -27,6 +61,11 @@ QString Screen::failureText(const platform::VbError &error)
     if (error.number() != platform::FileNotFound)
         return error.description();
     return texts::fileNotFound();
+}
+
+QString Screen::cancelledText()
+{
+    return QStringLiteral("Operación cancelada");
 }
 
 void Screen::showFailure(const QString &text)
@@ -46,10 +85,19 @@ QFont Screen::msSansSerif(bool bold)
     return font;
 }
 
+bool Screen::isReading() const
+{
+    return m_job->isRunning();
+}
+
 void Screen::VuelvoMenu()
 {
-    if (m_leaving || m_working)
+    if (m_leaving)
         return;
+    if (isReading()) {
+        stopReading(true);
+        return;
+    }
     m_leaving = true;
     hide();
     deleteLater();
@@ -58,21 +106,65 @@ void Screen::VuelvoMenu()
 
 void Screen::closeEvent(QCloseEvent *event)
 {
-    if (m_working) {
+    if (isReading()) {
         event->ignore();
+        stopReading(true);
         return;
     }
     VuelvoMenu();
     event->accept();
 }
 
+void Screen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isReading()) {
+        stopReading(false);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Screen::changeEvent(QEvent *event)
+{
+    platform::undoMinimiseOrMaximise(*this, event);
+    QWidget::changeEvent(event);
+}
+
+void Screen::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls() && !isReading())
+        event->acceptProposedAction();
+}
+
+void Screen::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasUrls() || isReading())
+        return;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    // Acted on once the drop is over, so that the program the file came from is not kept waiting
+    // by a message box or a read.
+    QMetaObject::invokeMethod(
+        this,
+        [this, urls] {
+            if (isReading())
+                return;
+            // One file of this computer; a folder is not a file to tag.
+            if (urls.size() != 1 || !urls.constFirst().isLocalFile()
+                || QFileInfo(urls.constFirst().toLocalFile()).isDir()) {
+                m_services.messages->MsgBox(this, QStringLiteral("Suelte un solo archivo de este equipo."),
+                    platform::vbExclamation, QStringLiteral("Arrastrar y soltar"));
+                return;
+            }
+            chooseFile(QDir::toNativeSeparators(urls.constFirst().toLocalFile()));
+        },
+        Qt::QueuedConnection);
+}
+
 void Screen::runClick(
     const std::function<void()> &work, const std::function<void(const platform::VbError &)> &report)
 {
-    if (m_working)
-        return;
-    m_working = true;
-    const auto done = qScopeGuard([this] { m_working = false; });
     try {
         work();
     } catch (const platform::VbError &error) {
@@ -82,16 +174,101 @@ void Screen::runClick(
     }
 }
 
+void Screen::setUpReading(const QList<QWidget *> &locked, QWidget *barParent, const QRect &barPlace)
+{
+    for (QWidget *control : locked)
+        m_locked.append(control);
+    m_progress = new QProgressBar(barParent);
+    m_progress->setObjectName(QStringLiteral("readProgress"));
+    m_progress->setGeometry(barPlace);
+    m_progress->setRange(0, ProgressSteps);
+    m_progress->setFormat(QStringLiteral("%p %"));
+    m_progress->setAccessibleName(QStringLiteral("Avance de la lectura"));
+    m_progress->setAccessibleDescription(QStringLiteral("Parte del archivo ya leída para calcular su Hash"));
+    m_progress->hide();
+}
+
+void Screen::readDigest(const QString &path, AfterRead after)
+{
+    Q_ASSERT(m_progress);
+    m_job->start(path);
+    m_after = std::move(after);
+    m_leaveWhenStopped = false;
+    m_progress->setValue(0);
+    m_readClock.start();
+    m_progressTimer->start();
+    lockControls(true);
+    setCursor(Qt::BusyCursor);
+}
+
+void Screen::stopReading(bool thenLeave)
+{
+    m_leaveWhenStopped = m_leaveWhenStopped || thenLeave;
+    m_job->cancel();
+}
+
+void Screen::showProgress()
+{
+    if (!isReading())
+        return;
+    if (const qint64 size = m_job->size(); size > 0)
+        m_progress->setValue(
+            int(qMin<double>(double(m_job->bytesRead()) / double(size), 1.0) * ProgressSteps));
+    if (m_progress->isHidden() && m_readClock.elapsed() >= ProgressShownAfterMs)
+        m_progress->show();
+}
+
+void Screen::lockControls(bool locked)
+{
+    if (locked)
+        m_focusBeforeRead = focusWidget();
+    for (const auto &control : std::as_const(m_locked)) {
+        if (control)
+            control->setEnabled(!locked);
+    }
+    if (locked) {
+        m_focusWhileRead = focusWidget();
+    } else if (m_focusBeforeRead && focusWidget() == m_focusWhileRead) {
+        // The disabled button's focus went on to the next control; it comes back unless the user moved it.
+        m_focusBeforeRead->setFocus();
+    }
+}
+
+void Screen::readEnded(DigestJob::Outcome outcome)
+{
+    m_progressTimer->stop();
+    unsetCursor();
+    lockControls(false);
+    const AfterRead after = std::exchange(m_after, {});
+    switch (outcome) {
+    case DigestJob::Outcome::Digest:
+        m_progress->setValue(ProgressSteps);
+        runClick([&] { after.done(m_job->digest()); }, after.failed);
+        break;
+    case DigestJob::Outcome::Failed:
+        after.failed(platform::VbError(m_job->failure()));
+        break;
+    case DigestJob::Outcome::Cancelled:
+        after.cancelled();
+        break;
+    }
+    m_progress->hide();
+    if (outcome == DigestJob::Outcome::Cancelled && m_leaveWhenStopped)
+        VuelvoMenu();
+}
+
 void Screen::showPickDialog(platform::CommonDialog &dialog, const QString &title)
 {
     dialog.DialogTitle = title;
     dialog.InitDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
     dialog.Filter = QStringLiteral("Todos los tipos de arhivos");
     dialog.ShowOpen();
-    // The dialog hands back text; the file's own bytes are found again in its folder, and a name that
-    // several files would show alike is refused rather than guessed.
-    if (!dialog.FileName.isEmpty())
-        dialog.FileName = platform::valueOrRaise(platform::resolveShownPath(dialog.FileName));
+}
+
+QString Screen::resolvePicked(const QString &shown)
+{
+    // The dialog hands back text; the file's own bytes are found again in its folder.
+    return shown.isEmpty() ? shown : platform::valueOrRaise(platform::resolveShownPath(shown));
 }
 
 void Screen::refuseSymbolicLink(const QString &path)
@@ -99,5 +276,6 @@ void Screen::refuseSymbolicLink(const QString &path)
     const auto self = platform::identityOf(path, platform::Links::DoNotFollow);
     if (self && self->kind == platform::FileKind::SymbolicLink)
         throw platform::VbError(platform::PathAccess,
-            platform::errorDescription(platform::PathAccess) + QStringLiteral(": ") + texts::symbolicLinkNotRenamed());
+            platform::errorDescription(platform::PathAccess) + QStringLiteral(": ")
+                + texts::symbolicLinkNotRenamed());
 }

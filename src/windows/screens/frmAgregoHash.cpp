@@ -1,15 +1,13 @@
 #include "screens/frmAgregoHash.h"
 
 #include "Texts.h"
-#include "digest/HashArchivo.h"
 #include "naming/TaggedName.h"
-#include "platform/VbError.h"
-#include "screens/WaitCursor.h"
+#include "platform/FrameCaption.h"
 #include "platform/Twips.h"
+#include "platform/VbError.h"
 #include "util/BuscoCarpeta.h"
 #include "util/Valido_Caracter.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +34,7 @@ frmAgregoHash::frmAgregoHash(const platform::Services &services, QWidget &menu)
     setWindowIcon(QIcon(QStringLiteral(":/icon_generar.png")));
 
     twips::placeControl(Frame1_0, QStringLiteral("Frame1(0)"), 120, 240, 7335, 1455);
+    platform::drawBorderThroughCaption(*Frame1_0);
     twips::placeControl(Text1_0, QStringLiteral("Text1(0)"), 240, 360, 5055, 375);
     twips::placeControl(Command1_0, QStringLiteral("Command1(0)"), 5400, 360, 1695, 375);
     twips::placeControl(Command1_2, QStringLiteral("Command1(2)"), 5400, 960, 1695, 375);
@@ -58,6 +57,11 @@ frmAgregoHash::frmAgregoHash(const platform::Services &services, QWidget &menu)
     Frame1_0->setTitle(
         QStringLiteral("Seleccione el archivo al que se le generará el Hash y la ruta donde se guardarán:"));
 
+    // The progress bar follows the waiting text on the status line.
+    const int barLeft = lblEspere->x() + QFontMetrics(lblEspere->font()).horizontalAdvance(Working) + 8;
+    setUpReading({ Command1_0, Command1_2 }, this,
+        QRect(barLeft, lblEspere->y() + 4, lblEspere->geometry().right() - barLeft, lblEspere->height() - 8));
+
     connect(Command1_0, &QPushButton::clicked, this, [this] { Command1_Click(0); });
     connect(Command1_2, &QPushButton::clicked, this, [this] { Command1_Click(2); });
     connect(cmdSalir, &QPushButton::clicked, this, &frmAgregoHash::VuelvoMenu);
@@ -75,11 +79,24 @@ void frmAgregoHash::Command1_Click(int Index)
         [this](const platform::VbError &error) { reportFailure(error); });
 }
 
+void frmAgregoHash::chooseFile(const QString &path)
+{
+    if (isReading())
+        return;
+    runClick([&] { usePickedFile(path); }, [this](const platform::VbError &error) { reportFailure(error); });
+}
+
 void frmAgregoHash::pickFile()
 {
     showPickDialog(CommonDialog1, QStringLiteral("Seleccione el archivo al que le desea generar el HASH"));
-    if (CommonDialog1.FileName.isEmpty())
+    usePickedFile(CommonDialog1.FileName);
+}
+
+void frmAgregoHash::usePickedFile(const QString &shown)
+{
+    if (shown.isEmpty())
         return;
+    CommonDialog1.FileName = resolvePicked(shown);
     Text1_0->setText(CommonDialog1.FileName);
     m_tamanio = platform::FileLen(CommonDialog1.FileName);
     QPalette blue = Label1_2->palette();
@@ -97,7 +114,6 @@ void frmAgregoHash::startTagging()
         return;
     }
     lblEspere->setText(Working);
-    QCoreApplication::processEvents();
     GeneroHash();
 }
 
@@ -110,13 +126,24 @@ void frmAgregoHash::GeneroHash()
     const QString path = Text1_0->text();
     refuseSymbolicLink(path);
     auto &files = *m_services.files;
+    // Number 1 holds the picked file from before the read to the rename.
     files.Open(1, path, platform::OpenAccess::Read);
-    QString digestText;
-    {
-        const WaitCursor busy;
-        digestText = mdl_general::Hash_Archivo(path, m_services);
-    }
-    // The name gets the digest only if the path still names the file that was read, unchanged.
+    readDigest(path,
+        { [this, path, stem, extension](
+              const QString &digestText) { tagFile(path, stem, extension, digestText); },
+            [this](const platform::VbError &error) { reportFailure(error); },
+            [this] {
+                m_services.files->Close(1);
+                lblEspere->setText(cancelledText());
+            } });
+}
+
+void frmAgregoHash::tagFile(
+    const QString &path, const QString &stem, const QString &extension, const QString &digestText)
+{
+    auto &files = *m_services.files;
+    // The name gets the digest only if the path still names the file that was read, unchanged: the
+    // read may have taken long.
     platform::raiseIf(files.opened(1).checkUnchanged(path));
     files.Close(1);
 
@@ -143,8 +170,6 @@ QString frmAgregoHash::BuscoCarpeta()
 
 void frmAgregoHash::reportFailure(const platform::VbError &error)
 {
-    showFailure(error.number() == platform::InvalidCall
-            ? texts::noValidExtension()
-            : failureText(error));
+    showFailure(error.number() == platform::InvalidCall ? texts::noValidExtension() : failureText(error));
     lblEspere->setText(QStringLiteral("Error en la Generación del HASH"));
 }

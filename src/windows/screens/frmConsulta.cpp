@@ -1,18 +1,13 @@
 #include "screens/frmConsulta.h"
 
-#include "digest/HashArchivo.h"
 #include "platform/FileSystem.h"
-#include "platform/VbError.h"
-#include "screens/WaitCursor.h"
 #include "platform/Twips.h"
+#include "platform/VbError.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <array>
-#include <functional>
 
 namespace {
 
@@ -27,6 +22,7 @@ frmConsulta::frmConsulta(const platform::Services &services, QWidget &menu)
     , txtHash(new QLineEdit(grdDatos))
     , lblHash(new QLabel(Caption, grdDatos))
     , cmdSalir(new QPushButton(QStringLiteral("Salir"), this))
+    , statusLine(new QLabel(grdDatos))
     , CommonDialog1(*services.fileDialogs, this)
 {
     setObjectName(QStringLiteral("frmConsulta"));
@@ -54,6 +50,13 @@ frmConsulta::frmConsulta(const platform::Services &services, QWidget &menu)
 
     twips::placeControl(cmdSalir, QStringLiteral("cmdSalir"), 2040, 2040, 1695, 375);
 
+    // The free strip between the digest box and the frame's lower edge.
+    const QRect under(txtHash->x(), txtHash->geometry().bottom() + 2, txtHash->width(), 13);
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setGeometry(under);
+    statusLine->setAlignment(Qt::AlignCenter);
+    setUpReading({ cmdSel }, grdDatos, under);
+
     setTabOrder(cmdSel, txtHash);
     setTabOrder(txtHash, cmdSalir);
 
@@ -63,24 +66,53 @@ frmConsulta::frmConsulta(const platform::Services &services, QWidget &menu)
 
 void frmConsulta::cmdSel_Click()
 {
-    QString fullPath;
-    QString digestText;
-    const std::array<std::function<void()>, 7> steps {
+    const bool picked = runSteps({
         [&] { txtHash->clear(); },
         [&] {
             CommonDialog1.Flags = platform::cdlOFNFileMustExist | platform::cdlOFNHideReadOnly;
             CommonDialog1.FilterIndex = 1;
         },
         [&] { CommonDialog1.setAction(1); },
+    });
+    if (picked)
+        showDigestOf(CommonDialog1.FileName);
+}
+
+void frmConsulta::chooseFile(const QString &path)
+{
+    if (isReading())
+        return;
+    if (runSteps({ [&] { txtHash->clear(); } }))
+        showDigestOf(path);
+}
+
+void frmConsulta::showDigestOf(const QString &shown)
+{
+    statusLine->clear();
+    QString fullPath;
+    bool reading = false;
+    const bool goOn = runSteps({
         // Only the file whose name the dialog showed is read, never a look-alike.
-        [&] { fullPath = platform::valueOrRaise(platform::resolveShownPath(CommonDialog1.FileName)); },
+        [&] { fullPath = platform::valueOrRaise(platform::resolveShownPath(shown)); },
         [&] { lblHash->setText(Caption + fullPath); },
         [&] {
-            const WaitCursor busy;
-            digestText = mdl_general::Hash_Archivo(fullPath, m_services);
+            readDigest(fullPath,
+                { [this](const QString &digestText) { txtHash->setText(digestText); },
+                    [this](const platform::VbError &) {
+                        if (!CommonDialog1.CancelError)
+                            txtHash->clear();
+                    },
+                    [this] { statusLine->setText(cancelledText()); } });
+            reading = true;
         },
-        [&] { txtHash->setText(digestText); },
-    };
+    });
+    // A digest that could not even start ends, as a failed one does, as an empty digest box.
+    if (goOn && !reading)
+        txtHash->clear();
+}
+
+bool frmConsulta::runSteps(const std::vector<std::function<void()>> &steps)
+{
     // A failed step is never shown: the query goes on with the next one unless the dialog's
     // cancel-error flag asks to stop, so a failed digest ends as an empty digest box.
     for (const auto &step : steps) {
@@ -88,7 +120,8 @@ void frmConsulta::cmdSel_Click()
             step();
         } catch (const std::exception &) {
             if (CommonDialog1.CancelError)
-                return;
+                return false;
         }
     }
+    return true;
 }

@@ -1,14 +1,12 @@
 #include "screens/frmCorroboroHash.h"
 
-#include "digest/HashArchivo.h"
 #include "naming/TaggedName.h"
 #include "platform/FileSystem.h"
-#include "platform/VbError.h"
-#include "screens/WaitCursor.h"
+#include "platform/FrameCaption.h"
 #include "platform/Twips.h"
+#include "platform/VbError.h"
 #include "util/BuscoCarpeta.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +15,7 @@
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+const QString Working = QStringLiteral("Corroborando Hash... Por Favor Espere...");
 
 } // namespace
 
@@ -40,6 +39,7 @@ frmCorroboroHash::frmCorroboroHash(const platform::Services &services, QWidget &
     setWindowIcon(QIcon(noIcon));
 
     twips::placeControl(Frame1_0, QStringLiteral("Frame1(0)"), 120, 120, 9975, 2535);
+    platform::drawBorderThroughCaption(*Frame1_0);
     twips::placeControl(Command1_0, QStringLiteral("Command1(0)"), 3960, 240, 1695, 375);
     twips::placeControl(Text1_0, QStringLiteral("Text1(0)"), 120, 720, 9735, 375);
     twips::placeControl(Command1_1, QStringLiteral("Command1(1)"), 3960, 1320, 1695, 375);
@@ -63,6 +63,12 @@ frmCorroboroHash::frmCorroboroHash(const platform::Services &services, QWidget &
     Text1_1->setReadOnly(true);
     Frame1_0->setTitle(QStringLiteral("Seleccione el archivo que quiere corroborar su Hash:"));
 
+    // The progress bar follows the waiting text on the status line, up to "Salir".
+    const int barLeft
+        = lblCorroboroHash->x() + QFontMetrics(lblCorroboroHash->font()).horizontalAdvance(Working) + 8;
+    setUpReading({ Command1_0, Command1_1 }, this,
+        QRect(barLeft, lblCorroboroHash->y(), cmdSalir->x() - 8 - barLeft, lblCorroboroHash->height()));
+
     connect(Command1_0, &QPushButton::clicked, this, [this] { Command1_Click(0); });
     connect(Command1_1, &QPushButton::clicked, this, [this] { Command1_Click(1); });
     connect(cmdSalir, &QPushButton::clicked, this, &frmCorroboroHash::VuelvoMenu);
@@ -80,43 +86,72 @@ void frmCorroboroHash::Command1_Click(int Index)
         [this](const platform::VbError &error) { reportFailure(error); });
 }
 
+void frmCorroboroHash::chooseFile(const QString &path)
+{
+    if (isReading())
+        return;
+    runClick([&] { usePickedFile(path); }, [this](const platform::VbError &error) { reportFailure(error); });
+}
+
 void frmCorroboroHash::pickFile()
 {
     showPickDialog(CommonDialog1, QStringLiteral("Seleccione el archivo al que le desea corroborar el HASH"));
-    if (CommonDialog1.FileName.isEmpty())
+    usePickedFile(CommonDialog1.FileName);
+}
+
+void frmCorroboroHash::usePickedFile(const QString &shown)
+{
+    if (shown.isEmpty())
         return;
+    CommonDialog1.FileName = resolvePicked(shown);
     Text1_0->setText(CommonDialog1.FileName);
     m_tamanio = platform::FileLen(CommonDialog1.FileName);
 }
 
 void frmCorroboroHash::verify()
 {
-    lblCorroboroHash->setText(QStringLiteral("Corroborando Hash... Por Favor Espere..."));
-    QCoreApplication::processEvents();
-    CorroboroHash();
-    lblCorroboroHash->clear();
+    lblCorroboroHash->setText(Working);
+    // A read keeps the waiting text until its boxes are answered.
+    if (!CorroboroHash())
+        lblCorroboroHash->clear();
 }
 
-void frmCorroboroHash::CorroboroHash()
+bool frmCorroboroHash::CorroboroHash()
 {
-    const QString path = Text1_0->text();
-    const QString nomArc = naming::fileNameOf(path);
+    Checked checked;
+    checked.path = Text1_0->text();
+    checked.nomArc = naming::fileNameOf(checked.path);
 
-    QString strHash, nombreArc, ExtenArc, menError;
-    naming::ObtengoHashString(nomArc, strHash, nombreArc, ExtenArc, menError);
+    QString menError;
+    naming::ObtengoHashString(checked.nomArc, checked.strHash, checked.nombreArc, checked.ExtenArc, menError);
     if (!menError.isEmpty()) {
         m_services.messages->MsgBox(this, menError, platform::vbCritical, QStringLiteral("ERROR"));
-        return;
+        return false;
     }
 
     // Held from before the read to the rename, so that a "Sí" renames the file that was read.
-    const auto held = platform::valueOrRaise(platform::OpenedFile::open(path, platform::OpenAccess::Read));
-    QString HashdeArchivo;
-    {
-        const WaitCursor busy;
-        digest::ObtengoHashArchivo(HashdeArchivo, path, m_services);
-    }
+    checked.held
+        = platform::valueOrRaise(platform::OpenedFile::open(checked.path, platform::OpenAccess::Read));
+    // Number 1 holds the file while its digest is read.
+    m_services.files->Open(1, checked.path, platform::OpenAccess::Read);
+    readDigest(checked.path,
+        { [this, checked](const QString &HashdeArchivo) {
+             m_services.files->Close(1);
+             compareDigests(checked, HashdeArchivo);
+             lblCorroboroHash->clear();
+         },
+            [this](const platform::VbError &error) { reportFailure(error); },
+            [this] {
+                m_services.files->Close(1);
+                lblCorroboroHash->setText(cancelledText());
+            } });
+    return true;
+}
 
+void frmCorroboroHash::compareDigests(const Checked &checked, const QString &HashdeArchivo)
+{
+    const QString &path = checked.path;
+    const QString &strHash = checked.strHash;
     if (strHash == HashdeArchivo) {
         m_services.messages->MsgBox(this, QStringLiteral("El HASH del archivo es correcto"),
             platform::vbMsgBoxRight, QStringLiteral("Corroboración de HASH"));
@@ -131,8 +166,10 @@ void frmCorroboroHash::CorroboroHash()
         platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2, QStringLiteral("Atención"));
     if (answer == platform::vbYes) {
         refuseSymbolicLink(path);
-        platform::raiseIf(held->checkUnchanged(path));
-        Text1_1->setText(naming::CambioHashArchivo(path, nomArc, HashdeArchivo, nombreArc, ExtenArc));
+        // The answer may come long after the read: the file renamed must still be the one read.
+        platform::raiseIf(checked.held->checkUnchanged(path));
+        Text1_1->setText(naming::CambioHashArchivo(
+            path, checked.nomArc, HashdeArchivo, checked.nombreArc, checked.ExtenArc));
         m_services.messages->MsgBox(this, QStringLiteral("El archivo se modificó satisfactoriamente"),
             platform::vbOKOnly, QStringLiteral("Corroboración de HASH"));
     } else {

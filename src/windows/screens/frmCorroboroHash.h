@@ -8,13 +8,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+#include <memory>
+
 namespace platform {
+class OpenedFile;
 class VbError;
 }
 
 // The verification screen: checks a tagged file's present content against the digest its name
-// carries, and offers to re-tag it when they differ. Calls ObtengoHashString, ObtengoHashArchivo,
-// CambioHashArchivo, the open-file dialog and the message box.
+// carries, and offers to re-tag it when they differ. Calls ObtengoHashString, reads the digest off the
+// window's thread, and calls CambioHashArchivo, the open-file dialog and the message box.
 class frmCorroboroHash : public Screen
 {
     Q_OBJECT
@@ -25,10 +28,15 @@ public:
     // One handler for the button group: 0 picks a file, 1 verifies it, any other index does nothing.
     void Command1_Click(int Index);
 
+    // Fills the path box as a pick of `path` in the dialog does.
+    void chooseFile(const QString &path) override;
+
 private:
     void pickFile();
+    void usePickedFile(const QString &shown);
     void verify();
-    void CorroboroHash();
+    // Starts the read; false when the name carries no tag and nothing is read.
+    bool CorroboroHash();
     void reportFailure(const platform::VbError &error);
     // Lets the user choose a folder and shows its path in Text1(1); a cancel empties the box.
     // No control starts it.
@@ -46,6 +54,18 @@ private:
     QLabel *const lbFinal;
     QLabel *const lblCorroboroHash;
     platform::CommonDialog CommonDialog1;
+
+    // What the name of the file being checked says, kept for the end of the read.
+    struct Checked
+    {
+        QString path;
+        QString nomArc;
+        QString strHash;
+        QString nombreArc;
+        QString ExtenArc;
+        std::shared_ptr<platform::OpenedFile> held;
+    };
+    void compareDigests(const Checked &checked, const QString &HashdeArchivo);
 
     // Length of the picked file: taken at each pick, shown nowhere.
     qint64 m_tamanio = 0;

@@ -1,11 +1,12 @@
 #include "shell/frmPrincipal.h"
 
+#include "platform/CentrarForm.h"
+#include "platform/Twips.h"
+#include "platform/WindowState.h"
 #include "screens/frmAgregoHash.h"
 #include "screens/frmConsulta.h"
 #include "screens/frmCorroboroHash.h"
-#include "platform/CentrarForm.h"
 #include "shell/Startup.h"
-#include "platform/Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,18 +75,43 @@ QPushButton *frmPrincipal::makeButton(const char *name, const QString &face, con
     button->setDefault(false);
     // No caption on a picture button: screen readers get its function instead.
     button->setAccessibleName(function);
-    button->setToolTip(function);
     button->setAutoFillBackground(true);
     return button;
 }
 
-template <class ScreenType> void frmPrincipal::openScreen()
+template <class ScreenType> ScreenType *frmPrincipal::openScreen()
 {
     if (m_screen)
-        return; // one screen at a time
+        return nullptr; // one screen at a time
     auto *screen = new ScreenType(m_services, *this);
     m_screen = screen;
     screen->show();
+    return screen;
+}
+
+QWidget *frmPrincipal::openScreenWithFile(Which which, const QString &path)
+{
+    Screen *screen = nullptr;
+    switch (which) {
+    case Which::Generar:
+        screen = openScreen<frmAgregoHash>();
+        break;
+    case Which::Corroborar:
+        screen = openScreen<frmCorroboroHash>();
+        break;
+    case Which::Consultar:
+        screen = openScreen<frmConsulta>();
+        break;
+    }
+    if (screen)
+        screen->chooseFile(path);
+    return screen;
+}
+
+void frmPrincipal::changeEvent(QEvent *event)
+{
+    platform::undoMinimiseOrMaximise(*this, event);
+    QWidget::changeEvent(event);
 }
 
 void frmPrincipal::closeEvent(QCloseEvent *event)

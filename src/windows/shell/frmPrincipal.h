@@ -21,13 +21,19 @@ public:
     // The screen that exists now, if any.
     [[nodiscard]] QWidget *currentScreen() const { return m_screen.data(); }
 
+    enum class Which { Generar, Corroborar, Consultar };
+    // Opens a screen as its menu button does and picks `path` in it, for a file named when the program
+    // starts; "Salir" then shows the menu as usual. Nothing opens while another screen is on view.
+    QWidget *openScreenWithFile(Which which, const QString &path);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QLabel *makeImage1();
     QPushButton *makeButton(const char *name, const QString &face, const QString &function, int top);
-    template <class ScreenType> void openScreen();
+    template <class ScreenType> ScreenType *openScreen();
 
     const platform::Services &m_services;
     QLabel *const Image1;
