@@ -1,5 +1,7 @@
 #include "app/Arguments.h"
 
+#include "naming/TaggedName.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
@@ -13,8 +15,6 @@
 namespace app {
 
 namespace {
-
-inline constexpr qsizetype DigestLength = 32;
 
 // Arguments go through the parser as Latin-1, one character per byte, so that a file name comes back
 // out byte for byte whatever its encoding; only what is shown is decoded.
@@ -55,12 +55,6 @@ QString typedUnknownOption(const QStringList &arguments, const QString &name)
     return u'-' + shown(name);
 }
 
-bool isHexDigit(QChar character)
-{
-    const char16_t c = character.unicode();
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 } // namespace
 
 QList<QByteArray> rawArguments(int argc, const char *const *argv)
@@ -73,12 +67,7 @@ QList<QByteArray> rawArguments(int argc, const char *const *argv)
 
 bool nameCarriesDigest(const QString &path)
 {
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.indexOf(u'.');
-    if (dot < DigestLength)
-        return false;
-    const QStringView tail = QStringView(name).left(dot).right(DigestLength);
-    return std::all_of(tail.begin(), tail.end(), isHexDigit);
+    return naming::readTag(naming::fileNameOf(path)).has_value();
 }
 
 WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)

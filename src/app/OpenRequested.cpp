@@ -1,15 +1,21 @@
 #include "app/Arguments.h"
 
+#include "platform/FileSystem.h"
+#include "platform/RawPath.h"
 #include "shell/frmPrincipal.h"
 
 namespace app {
 
-// Integration point for the screens: until they can be opened on a given file, a request for a screen
-// shows the menu, as a start without arguments does.
+// The screen named on the command line opens on the file, reached by its exact bytes and from the
+// folder the program was started in, as if it had been picked in the open-file dialog.
 void openRequestedScreen(frmPrincipal &menu, const WindowRequest &request)
 {
-    Q_UNUSED(request);
-    menu.show();
+    const QString path = platform::absolutePath(platform::decodePath(request.fileBytes));
+    const auto which = request.screen == Screen::Corroborar ? frmPrincipal::Which::Corroborar
+        : request.screen == Screen::Consultar              ? frmPrincipal::Which::Consultar
+                                                           : frmPrincipal::Which::Generar;
+    if (!menu.openScreenWithFile(which, path))
+        menu.show();
 }
 
 } // namespace app

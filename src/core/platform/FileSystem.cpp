@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include <dirent.h>
@@ -357,6 +358,17 @@ Result<QByteArray> readSmallFile(const QString &path)
     if (file.error() != QFileDevice::NoError)
         return withReason(PathAccess, file.errorString());
     return content;
+}
+
+QString absolutePath(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(u'/'))
+        return path;
+    char buffer[PATH_MAX];
+    if (!::getcwd(buffer, sizeof buffer))
+        return path;
+    const QString folder = decodePath(QByteArray(buffer));
+    return folder.endsWith(u'/') ? folder + path : folder + u'/' + path;
 }
 
 bool isTerminal(int descriptor)

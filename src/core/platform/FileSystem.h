@@ -102,6 +102,10 @@ struct FolderEntry
 // The whole content of a small regular file (a list of digests), or of standard input when `path` is "-".
 [[nodiscard]] Result<QByteArray> readSmallFile(const QString &path);
 
+// `path` from the current folder when it is relative, byte-exact (the current folder's name may not be
+// UTF-8 either).
+[[nodiscard]] QString absolutePath(const QString &path);
+
 // Whether the standard stream with this descriptor is a terminal.
 [[nodiscard]] bool isTerminal(int descriptor);
 
