@@ -1,5 +1,7 @@
 // A file reaches a screen in three more ways than its dialog: chooseFile, the menu opening a screen
 // with a file, and a file dropped on the screen. Each does what picking the file does.
+#include "ScreenParts.h"
+#include "ScreenTest.h"
 #include "TestSupport.h"
 #include "TestWindows.h"
 
@@ -16,54 +18,57 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 const QByteArray Content("contenido de prueba\n");
 
-QString menuButtonOf(const QString &screen)
-{
-    if (screen == QStringLiteral("generation"))
-        return QStringLiteral("cmdMarbeto");
-    if (screen == QStringLiteral("verification"))
-        return QStringLiteral("CorrHas");
-    return QStringLiteral("ConHasg");
-}
+// Makes what a row hands to the screen and gives its path; an empty path is no file at all.
+using FileStep = std::function<QString(ScreenFixture &, Which)>;
+// What is dropped, given the path of a file the screen would take.
+using DropStep = std::function<QList<QUrl>(ScreenFixture &, const QString &taken)>;
 
-QString pickButtonOf(const QString &screen)
+// What a control shows, given the path handed to the screen.
+using Expect = std::function<QString(const QString &path)>;
+// The controls to look at, by name.
+using Shown = QMap<QString, Expect>;
+
+const Expect ThePath = [](const QString &path) { return path; };
+Expect is(const QString &text)
 {
-    return screen == QStringLiteral("query") ? QStringLiteral("cmdSel") : QStringLiteral("Command1(0)");
+    return [text](const QString &) { return text; };
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(FileStep)
+Q_DECLARE_METATYPE(DropStep)
+Q_DECLARE_METATYPE(Shown)
+Q_DECLARE_METATYPE(frmPrincipal::Which)
 
 class TestDropAndOpen : public QObject
 {
     Q_OBJECT
 
 private:
-    TestServices m_test;
-    std::unique_ptr<frmPrincipal> m_menu;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScreenFixture> m_f;
     QPointer<Screen> m_screen;
 
-    QString file(const QString &name) const { return QDir::toNativeSeparators(m_dir->filePath(name)); }
-    QStringList filesInFolder() const { return QDir(m_dir->path()).entryList(QDir::Files); }
-    // A plain file for the tagging screens, one whose name carries its digest for verification.
-    QString presentFile(const QString &screen) const
+    // A file of `Content` that the screen takes as its own: for verification, its name carries its digest.
+    static QString ownFile(ScreenFixture &f, Which screen)
     {
-        const QString name = screen == QStringLiteral("verification")
-            ? QStringLiteral("doc_") + QString::fromLatin1(md5Upper(Content)) + QStringLiteral(".txt")
-            : QStringLiteral("informe.pdf");
-        return writeFile(file(name), Content) ? file(name) : QString();
+        const QString path = f.file(
+            partsOf(screen).fileName(QStringLiteral("informe"), md5Upper(Content), QStringLiteral(".pdf")));
+        return writeFile(path, Content) ? path : QString();
     }
+    QString presentFile(Which screen) const { return ownFile(*m_f, screen); }
 
-    void open(const QString &screen)
+    void open(Which screen)
     {
-        QTest::mouseClick(control<QPushButton>(m_menu.get(), menuButtonOf(screen)), Qt::LeftButton);
-        m_screen = qobject_cast<Screen *>(m_menu->currentScreen());
+        const ScreenParts &parts = partsOf(screen);
+        m_f->open(parts.menuButton, parts.status);
+        m_screen = qobject_cast<Screen *>(m_f->screen);
         QVERIFY(m_screen);
     }
     void leave()
@@ -73,6 +78,11 @@ private:
         QVERIFY(!m_screen);
     }
     void waitForRead() { QTRY_VERIFY(!m_screen || !m_screen->isReading()); }
+    QString textOf(const QString &name) const
+    {
+        const auto *widget = control<QWidget>(m_screen, name);
+        return widget ? widget->property("text").toString() : QStringLiteral("<no hay %1>").arg(name);
+    }
 
     // Everything a person could see of the screen, its boxes and the folder.
     QStringList state() const
@@ -83,9 +93,9 @@ private:
         for (const auto *label : m_screen->findChildren<QLabel *>())
             seen << label->objectName() + QStringLiteral(": ") + label->text();
         seen.sort();
-        for (const ShownBox &box : m_test.messages.shown)
+        for (const ShownBox &box : m_f->test.messages.shown)
             seen << QStringLiteral("box %1 %2: %3").arg(box.title).arg(box.flags).arg(box.text);
-        seen << filesInFolder();
+        seen << m_f->filesInFolder();
         return seen;
     }
 
@@ -107,161 +117,222 @@ private:
         return dropped.isAccepted();
     }
 
-private Q_SLOTS:
-    void init()
+    static void addScreenRows()
     {
-        m_test.messages.shown.clear();
-        m_test.messages.answers.clear();
-        m_test.dialogs.answers.clear();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_menu = std::make_unique<frmPrincipal>(m_test.services);
-        m_menu->show();
+        QTest::addColumn<Which>("screen");
+        for (const Which screen : AllScreens)
+            QTest::newRow(partsOf(screen).name) << screen;
     }
+
+private Q_SLOTS:
+    void init() { m_f = std::make_unique<ScreenFixture>(); }
     void cleanup()
     {
-        m_menu.reset();
-        flushDeletes();
+        m_f.reset();
         QCOMPARE(platform::FileServices::process().openFileCount(), 0);
     }
 
-    void chooseFileDoesWhatAPickDoes_data()
+    // Each screen with a file of its own, a file that is not there, and no file (a cancelled pick).
+    void chooseFile_data()
     {
-        QTest::addColumn<QString>("screen");
-        QTest::addColumn<QString>("which");
-        for (const char *screen : { "generation", "verification", "query" }) {
-            for (const char *which : { "present", "missing", "none" })
-                QTest::addRow("%s, %s", screen, which)
-                    << QString::fromLatin1(screen) << QString::fromLatin1(which);
-        }
+        const FileStep present = &TestDropAndOpen::ownFile;
+        const FileStep missing
+            = [](ScreenFixture &f, Which) { return f.file(QStringLiteral("escrito a mano.txt")); };
+        const FileStep none = [](ScreenFixture &, Which) { return QString(); };
+        const QString pathBox = QStringLiteral("Text1(0)");
+        const QString txtHash = QStringLiteral("txtHash");
+        const Shown path { { pathBox, ThePath } };
+        const Shown pathAndSize { { pathBox, ThePath },
+            { QStringLiteral("Label1(2)"),
+                is(QStringLiteral("Tamaño del archivo es de: %1 Bytes").arg(Content.size())) } };
+        const Shown digest { { txtHash, is(QString::fromLatin1(md5Upper(Content))) } };
+        const Shown noDigest { { txtHash, is(QString()) } };
+        const QStringList notFound { texts::fileNotFound() };
+
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<FileStep>("make");
+        // What the screen then shows, the texts of its message boxes and how many files the folder
+        // holds.
+        QTest::addColumn<Shown>("shown");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<int>("files");
+        QTest::newRow("generation, present")
+            << Which::Generation << present << pathAndSize << QStringList() << 1;
+        QTest::newRow("generation, missing") << Which::Generation << missing << path << notFound << 0;
+        QTest::newRow("generation, none") << Which::Generation << none << path << QStringList() << 0;
+        QTest::newRow("verification, present")
+            << Which::Verification << present << path << QStringList() << 1;
+        QTest::newRow("verification, missing") << Which::Verification << missing << path << notFound << 0;
+        QTest::newRow("verification, none") << Which::Verification << none << path << QStringList() << 0;
+        QTest::newRow("query, present") << Which::Query << present << digest << QStringList() << 1;
+        QTest::newRow("query, missing") << Which::Query << missing << noDigest << QStringList() << 0;
+        QTest::newRow("query, none") << Which::Query << none << noDigest << QStringList() << 0;
     }
+    // chooseFile leaves the screen, its boxes and the folder as the pick of the same file does.
+    void chooseFileDoesWhatAPickDoes_data() { chooseFile_data(); }
     void chooseFileDoesWhatAPickDoes()
     {
-        QFETCH(QString, screen);
-        QFETCH(QString, which);
-        QString path;
-        if (which == QStringLiteral("present"))
-            path = presentFile(screen);
-        else if (which == QStringLiteral("missing"))
-            path = file(QStringLiteral("escrito a mano.txt"));
+        QFETCH(Which, screen);
+        QFETCH(FileStep, make);
+        const QString path = make(*m_f, screen);
 
         open(screen);
-        m_test.dialogs.answers = { path };
-        QTest::mouseClick(control<QPushButton>(m_screen, pickButtonOf(screen)), Qt::LeftButton);
+        m_f->test.dialogs.answers = { path };
+        QTest::mouseClick(control<QPushButton>(m_screen, partsOf(screen).pick), Qt::LeftButton);
         waitForRead();
         const QStringList picked = state();
         leave();
-        m_test.messages.shown.clear();
+        m_f->test.messages.shown.clear();
 
         open(screen);
         m_screen->chooseFile(path);
         waitForRead();
         QCOMPARE(state(), picked);
-        QVERIFY(m_test.dialogs.answers.isEmpty());
+        QVERIFY(m_f->test.dialogs.answers.isEmpty());
+    }
 
-        // And what a pick does, said once more.
-        const auto *pathBox = control<QLineEdit>(m_screen, QStringLiteral("Text1(0)"));
-        const auto *digestBox = control<QLineEdit>(m_screen, QStringLiteral("txtHash"));
-        if (pathBox)
-            QCOMPARE(pathBox->text(), path);
-        if (digestBox)
-            QCOMPARE(digestBox->text(), which == QStringLiteral("present") ? md5Upper(Content) : QString());
-        if (screen == QStringLiteral("generation") && which == QStringLiteral("present"))
-            QCOMPARE(control<QLabel>(m_screen, QStringLiteral("Label1(2)"))->text(),
-                QStringLiteral("Tamaño del archivo es de: %1 Bytes").arg(Content.size()));
-        const bool boxExpected = which == QStringLiteral("missing") && screen != QStringLiteral("query");
-        QCOMPARE(m_test.messages.shown.size(), boxExpected ? 1 : 0);
-        if (boxExpected)
-            QCOMPARE(m_test.messages.shown.first().text, texts::fileNotFound());
-        QCOMPARE(filesInFolder().size(), which == QStringLiteral("present") ? 1 : 0);
+    // And what a pick does, said once more: through chooseFile.
+    void chooseFileShowsTheFile_data() { chooseFile_data(); }
+    void chooseFileShowsTheFile()
+    {
+        QFETCH(Which, screen);
+        QFETCH(FileStep, make);
+        QFETCH(Shown, shown);
+        QFETCH(QStringList, boxes);
+        QFETCH(int, files);
+        const QString path = make(*m_f, screen);
+        open(screen);
+        m_screen->chooseFile(path);
+        waitForRead();
+
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+            QCOMPARE(textOf(it.key()), it.value()(path));
+        const auto &messages = m_f->test.messages.shown;
+        QCOMPARE(messages.size(), boxes.size());
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            QCOMPARE(messages.at(i).text, boxes.at(i));
+        QCOMPARE(m_f->filesInFolder().size(), files);
     }
 
     void menuOpensAScreenWithAFile_data()
     {
-        QTest::addColumn<int>("which");
-        QTest::addColumn<QString>("screen");
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<frmPrincipal::Which>("opening");
         QTest::addColumn<QString>("objectName");
-        QTest::newRow("Generar") << int(frmPrincipal::Which::Generar) << "generation"
-                                 << "frmAgregoHash";
-        QTest::newRow("Corroborar") << int(frmPrincipal::Which::Corroborar) << "verification"
+        QTest::newRow("Generar") << Which::Generation << frmPrincipal::Which::Generar << "frmAgregoHash";
+        QTest::newRow("Corroborar") << Which::Verification << frmPrincipal::Which::Corroborar
                                     << "frmCorroboroHash";
-        QTest::newRow("Consultar") << int(frmPrincipal::Which::Consultar) << "query"
-                                   << "frmConsulta";
+        QTest::newRow("Consultar") << Which::Query << frmPrincipal::Which::Consultar << "frmConsulta";
     }
     void menuOpensAScreenWithAFile()
     {
-        QFETCH(int, which);
-        QFETCH(QString, screen);
+        QFETCH(Which, screen);
+        QFETCH(frmPrincipal::Which, opening);
         QFETCH(QString, objectName);
         const QString path = presentFile(screen);
         // As at start-up: the menu was made but not shown.
-        m_menu->hide();
-        m_screen = qobject_cast<Screen *>(m_menu->openScreenWithFile(frmPrincipal::Which(which), path));
+        m_f->menu->hide();
+        m_screen = qobject_cast<Screen *>(m_f->menu->openScreenWithFile(opening, path));
         QVERIFY(m_screen);
         QCOMPARE(m_screen->objectName(), objectName);
-        QCOMPARE(m_menu->currentScreen(), m_screen.data());
+        QCOMPARE(m_f->menu->currentScreen(), m_screen.data());
         QCOMPARE(visibleTopLevels(), QList<QWidget *> { m_screen.data() });
         waitForRead();
-        if (const auto *pathBox = control<QLineEdit>(m_screen, QStringLiteral("Text1(0)")))
-            QCOMPARE(pathBox->text(), path);
-        else
-            QCOMPARE(control<QLineEdit>(m_screen, QStringLiteral("txtHash"))->text(), md5Upper(Content));
-
-        // One screen at a time.
-        QVERIFY(!m_menu->openScreenWithFile(frmPrincipal::Which::Consultar, path));
-        QCOMPARE(m_menu->currentScreen(), m_screen.data());
+        const ScreenParts &parts = partsOf(screen);
+        QCOMPARE(textOf(parts.fileBox), parts.shownOf(path, Content));
 
         leave();
-        QCOMPARE(visibleTopLevels(), QList<QWidget *> { m_menu.get() });
-        QCOMPARE(filesInFolder().size(), 1);
+        QCOMPARE(visibleTopLevels(), QList<QWidget *> { m_f->menu.get() });
+        QCOMPARE(m_f->filesInFolder().size(), 1);
     }
 
-    void dropOnAScreen_data()
+    // One screen at a time: while one is on view, the menu opens no other.
+    void menuOpensNoSecondScreen_data() { addScreenRows(); }
+    void menuOpensNoSecondScreen()
     {
-        QTest::addColumn<QString>("screen");
-        QTest::addColumn<QString>("what");
-        for (const char *screen : { "generation", "verification", "query" }) {
-            for (const char *what : { "one file", "two files", "web address", "folder" })
-                QTest::addRow("%s, %s", screen, what)
-                    << QString::fromLatin1(screen) << QString::fromLatin1(what);
-        }
-    }
-    void dropOnAScreen()
-    {
-        QFETCH(QString, screen);
-        QFETCH(QString, what);
+        QFETCH(Which, screen);
         const QString path = presentFile(screen);
-        QList<QUrl> urls { QUrl::fromLocalFile(path) };
-        if (what == QStringLiteral("two files")) {
-            QVERIFY(writeFile(file(QStringLiteral("otro.txt")), "otro"));
-            urls << QUrl::fromLocalFile(file(QStringLiteral("otro.txt")));
-        } else if (what == QStringLiteral("web address")) {
-            urls = { QUrl(QStringLiteral("https://example.org/informe.pdf")) };
-        } else if (what == QStringLiteral("folder")) {
-            urls = { QUrl::fromLocalFile(m_dir->path()) };
-        }
+        m_f->menu->hide();
+        m_screen = qobject_cast<Screen *>(m_f->menu->openScreenWithFile(partsOf(screen).opening, path));
+        QVERIFY(m_screen);
+        waitForRead();
+        QVERIFY(!m_f->menu->openScreenWithFile(frmPrincipal::Which::Consultar, path));
+        QCOMPARE(m_f->menu->currentScreen(), m_screen.data());
+    }
+
+    // Text alone is no file: the screen does not take it.
+    void dropOfTextIsRefused_data() { addScreenRows(); }
+    void dropOfTextIsRefused()
+    {
+        QFETCH(Which, screen);
+        presentFile(screen);
         open(screen);
         const QStringList before = state();
-
-        // Text alone is no file: the screen does not take it.
         QVERIFY(!drop({}, QStringLiteral("informe.pdf")));
+        QCOMPARE(state(), before);
+    }
+
+    void dropOfOneFileIsTaken_data()
+    {
+        QTest::addColumn<Which>("screen");
+        for (const Which screen : AllScreens)
+            QTest::addRow("%s, one file", partsOf(screen).name) << screen;
+    }
+    void dropOfOneFileIsTaken()
+    {
+        QFETCH(Which, screen);
+        const QString path = presentFile(screen);
+        open(screen);
+        const QStringList before = state();
+        QVERIFY(drop({ QUrl::fromLocalFile(path) }));
+        QTRY_VERIFY(state() != before);
+        waitForRead();
+
+        QVERIFY(m_f->test.messages.shown.isEmpty());
+        const ScreenParts &parts = partsOf(screen);
+        QCOMPARE(textOf(parts.fileBox), parts.shownOf(path, Content));
+    }
+
+    // Anything but one file of this computer is refused with a box, and changes nothing.
+    void dropOfOtherThingsIsRefused_data()
+    {
+        const DropStep twoFiles = [](ScreenFixture &f, const QString &taken) {
+            const QString other = f.file(QStringLiteral("otro.txt"));
+            return writeFile(other, "otro") ? QList { QUrl::fromLocalFile(taken), QUrl::fromLocalFile(other) }
+                                            : QList<QUrl>();
+        };
+        const DropStep webAddress = [](ScreenFixture &, const QString &) {
+            return QList { QUrl(QStringLiteral("https://example.org/informe.pdf")) };
+        };
+        const DropStep folder
+            = [](ScreenFixture &f, const QString &) { return QList { QUrl::fromLocalFile(f.dir.path()) }; };
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<DropStep>("dropped");
+        for (const Which screen : AllScreens) {
+            const char *name = partsOf(screen).name;
+            QTest::addRow("%s, two files", name) << screen << twoFiles;
+            QTest::addRow("%s, web address", name) << screen << webAddress;
+            QTest::addRow("%s, folder", name) << screen << folder;
+        }
+    }
+    void dropOfOtherThingsIsRefused()
+    {
+        QFETCH(Which, screen);
+        QFETCH(DropStep, dropped);
+        const QList<QUrl> urls = dropped(*m_f, presentFile(screen));
+        QVERIFY(!urls.isEmpty());
+        open(screen);
+        const QStringList before = state();
         QVERIFY(drop(urls));
         QTRY_VERIFY(state() != before);
         waitForRead();
 
-        if (what == QStringLiteral("one file")) {
-            QVERIFY(m_test.messages.shown.isEmpty());
-            if (const auto *pathBox = control<QLineEdit>(m_screen, QStringLiteral("Text1(0)")))
-                QCOMPARE(pathBox->text(), path);
-            else
-                QCOMPARE(control<QLineEdit>(m_screen, QStringLiteral("txtHash"))->text(), md5Upper(Content));
-            return;
-        }
-        QCOMPARE(m_test.messages.shown.size(), 1);
-        const ShownBox box = m_test.messages.shown.first();
+        QCOMPARE(m_f->test.messages.shown.size(), 1);
+        const ShownBox box = m_f->test.messages.shown.first();
         QCOMPARE(box.title, QStringLiteral("Arrastrar y soltar"));
         QCOMPARE(box.text, QStringLiteral("Suelte un solo archivo de este equipo."));
         QCOMPARE(box.flags, int(platform::vbExclamation));
-        m_test.messages.shown.clear();
+        m_f->test.messages.shown.clear();
         QCOMPARE(state(), before);
     }
 };

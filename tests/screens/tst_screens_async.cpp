@@ -1,5 +1,7 @@
 // The screens read a digest off the window's thread: the window goes on answering, a progress bar
 // follows the read, Escape, "Salir" and closing stop it, and file numbers are given back on every path.
+#include "ScreenParts.h"
+#include "ScreenTest.h"
 #include "TestSupport.h"
 #include "TestWindows.h"
 
@@ -19,7 +21,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -56,79 +57,126 @@ private:
     std::function<void(int)> m_onChunk;
 };
 
-// Where each screen keeps its controls.
-struct ScreenParts
-{
-    QString menuButton;
-    QString action;
-    QString pick;
-    QString status;
-};
-
-ScreenParts partsOf(const QString &screen)
-{
-    if (screen == QStringLiteral("generation"))
-        return { QStringLiteral("cmdMarbeto"), QStringLiteral("Command1(2)"), QStringLiteral("Command1(0)"),
-            QStringLiteral("lblEspere") };
-    if (screen == QStringLiteral("verification"))
-        return { QStringLiteral("CorrHas"), QStringLiteral("Command1(1)"), QStringLiteral("Command1(0)"),
-            QStringLiteral("lblCorroboroHash") };
-    return { QStringLiteral("ConHasg"), QStringLiteral("cmdSel"), QStringLiteral("cmdSel"),
-        QStringLiteral("statusLine") };
-}
-
 const QString Changed = QStringLiteral("el archivo cambió mientras se leía");
 
+// The file every read reads: `Chunks` chunks.
+const QByteArray Content(Chunks *digest::ChunkSize, '\0');
+const QByteArray Digest = md5Upper(Content);
+
+// The file a screen takes as its own: on the verification screen its name carries its digest.
+QString bigFileName(Which screen, const QByteArray &tag = Digest)
+{
+    return partsOf(screen).fileName(QStringLiteral("grande"), tag, QStringLiteral(".bin"));
+}
+
+// What a control shows, given the path of the file read.
+using Expect = std::function<QString(const QString &path)>;
+const Expect ThePath = [](const QString &path) { return path; };
+Expect is(const QString &text)
+{
+    return [text](const QString &) { return text; };
+}
+
+// Stops a read under way, on the screen and through the controls named in its parts.
+using StopStep = std::function<void(Screen *, const ScreenParts &)>;
+
+// The read file's path, and where a replaced file's old content goes.
+struct Paths
+{
+    QString path;
+    QString aside;
+};
+// Spoils the file read: at its fifth chunk, or while the first question is shown.
+using Sabotage = std::function<void(const Paths &)>;
+const Sabotage Nothing = [](const Paths &) {};
+const Sabotage Grow = [](const Paths &paths) {
+    QFile grown(paths.path);
+    if (grown.open(QIODevice::Append))
+        grown.write("más");
+};
+// The path names a new file.
+const Sabotage Replace = [](const Paths &paths) {
+    QFile::rename(paths.path, paths.aside);
+    writeFile(paths.path, "otro");
+};
+
+// Each file of a folder with the digest of its content.
+using Digests = QMap<QString, QByteArray>;
+
+// Where the progress bar sits: level with the status label, or under the digest box.
+enum class BarPlace { LevelWithStatus, UnderDigest };
+
+// What the window looked like at every tick of a 10 ms timer while a file was read.
+struct ReadWatch
+{
+    qint64 readMs = 0;
+    qint64 worstGapMs = 0;
+    int ticks = 0;
+    QString statusAtStart;
+    bool barShown = false;
+    QString percentShown;
+    QList<int> barValues;
+    bool numberOneHeld = true;
+    int mostNumbersHeld = 0;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Expect)
+Q_DECLARE_METATYPE(StopStep)
+Q_DECLARE_METATYPE(Sabotage)
+Q_DECLARE_METATYPE(BarPlace)
 
 class TestScreensAsync : public QObject
 {
     Q_OBJECT
 
 private:
-    TestServices m_test;
-    std::unique_ptr<frmPrincipal> m_menu;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScreenFixture> m_f;
     QPointer<Screen> m_screen;
     ScreenParts m_parts;
     std::atomic<int> m_chunks { 0 };
     std::function<void(int)> m_onChunk;
     QString m_path;
-    QByteArray m_digest;
 
-    QString file(const QString &name) const { return QDir::toNativeSeparators(m_dir->filePath(name)); }
-    QStringList filesInFolder() const { return QDir(m_dir->path()).entryList(QDir::Files); }
     auto &files() const { return platform::FileServices::process(); }
     template <class T> T *part(const QString &name) const { return control<T>(m_screen, name); }
     QProgressBar *bar() const { return part<QProgressBar>(QStringLiteral("readProgress")); }
     DigestJob *job() const { return m_screen ? m_screen->findChild<DigestJob *>() : nullptr; }
+    QString textOf(const QString &name) const
+    {
+        const auto *widget = part<QWidget>(name);
+        return widget ? widget->property("text").toString() : QStringLiteral("<no hay %1>").arg(name);
+    }
+    // Each file of the folder with the digest of its content.
+    Digests digestsInFolder() const
+    {
+        Digests result;
+        const auto contents = m_f->folderContents();
+        for (auto it = contents.cbegin(); it != contents.cend(); ++it)
+            result.insert(it.key(), md5Upper(it.value()));
+        return result;
+    }
 
-    // A file of `Chunks` chunks; on the verification screen its name carries its own digest, or
-    // another one.
-    void openWithPickedFile(const QString &screen, bool tagOfOtherContent = false)
+    // Writes the file `name` and opens the screen with it picked.
+    void openWithPickedFile(Which screen, const QString &name)
     {
         m_parts = partsOf(screen);
-        const QByteArray content(Chunks * digest::ChunkSize, '\0');
-        m_digest = md5Upper(content);
-        const QByteArray tag = tagOfOtherContent ? QByteArray(32, 'A') : m_digest;
-        m_path = file(screen == QStringLiteral("verification")
-                ? QStringLiteral("grande_") + QString::fromLatin1(tag) + QStringLiteral(".bin")
-                : QStringLiteral("grande.bin"));
-        QVERIFY(writeFile(m_path, content));
+        m_path = m_f->file(name);
+        QVERIFY(writeFile(m_path, Content));
 
-        QTest::mouseClick(control<QPushButton>(m_menu.get(), m_parts.menuButton), Qt::LeftButton);
-        m_screen = qobject_cast<Screen *>(m_menu->currentScreen());
+        m_f->open(m_parts.menuButton, m_parts.status);
+        m_screen = qobject_cast<Screen *>(m_f->screen);
         QVERIFY(m_screen);
-        m_test.messages.statusProbe = [status = part<QLabel>(m_parts.status)] { return status->text(); };
-        // The query screen reads as soon as a file is picked; the others wait for their action button.
-        if (screen != QStringLiteral("query")) {
-            m_test.dialogs.answers = { m_path };
+        if (!m_parts.readsOnPick) {
+            m_f->test.dialogs.answers = { m_path };
             QTest::mouseClick(part<QPushButton>(m_parts.pick), Qt::LeftButton);
         }
     }
+    void openWithPickedFile(Which screen) { openWithPickedFile(screen, bigFileName(screen)); }
     void startRead()
     {
-        m_test.dialogs.answers = { m_path };
+        m_f->test.dialogs.answers = { m_path };
         QTest::mouseClick(part<QPushButton>(m_parts.action), Qt::LeftButton);
     }
     // Runs the event loop until the read ends, as the program would.
@@ -143,76 +191,26 @@ private:
         loop.exec();
         QVERIFY(!m_screen->isReading());
     }
-
-private Q_SLOTS:
-    void init()
+    // Reads the file picked on `screen` to its end, watching the window as it goes.
+    void watchARead(Which screen, ReadWatch &watch)
     {
-        m_test.messages.shown.clear();
-        m_test.messages.answers.clear();
-        m_test.hashing.available = true;
-        m_chunks = 0;
-        m_onChunk = nullptr;
-        m_test.services.createHashedData = [this]() -> std::unique_ptr<platform::HashedData> {
-            return std::make_unique<SlowHashedData>(m_chunks, m_onChunk);
-        };
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_menu = std::make_unique<frmPrincipal>(m_test.services);
-        m_menu->show();
-    }
-    void cleanup()
-    {
-        m_test.messages.statusProbe = nullptr;
-        m_menu.reset();
-        flushDeletes();
-        QCOMPARE(files().openFileCount(), 0);
-    }
-
-    void windowAnswersDuringALongRead_data()
-    {
-        QTest::addColumn<QString>("screen");
-        QTest::addColumn<QString>("waitingText");
-        QTest::addColumn<int>("numbersHeld");
-        QTest::newRow("generation") << "generation"
-                                    << "Generando Hash. Por favor espere..." << 2;
-        QTest::newRow("verification") << "verification"
-                                      << "Corroborando Hash... Por Favor Espere..." << 2;
-        QTest::newRow("query") << "query"
-                               << "" << 1;
-    }
-    void windowAnswersDuringALongRead()
-    {
-        QFETCH(QString, screen);
-        QFETCH(QString, waitingText);
-        QFETCH(int, numbersHeld);
         openWithPickedFile(screen);
-        auto *action = part<QPushButton>(m_parts.action);
-        auto *pick = part<QPushButton>(m_parts.pick);
-        auto *leave = part<QPushButton>(QStringLiteral("cmdSalir"));
         QVERIFY(bar() && bar()->isHidden());
-
-        // What the window looks like at every tick of a 10 ms timer while the file is read.
         QElapsedTimer sinceTick;
-        qint64 worstGapMs = 0;
-        int ticks = 0;
-        bool barShown = false;
-        bool numberOneHeld = true;
-        int mostNumbersHeld = 0;
-        QString percentShown;
-        QList<int> barValues;
         QTimer ticker;
         ticker.setInterval(10);
         connect(&ticker, &QTimer::timeout, this, [&] {
-            worstGapMs = qMax(worstGapMs, sinceTick.restart());
-            ++ticks;
+            watch.worstGapMs = qMax(watch.worstGapMs, sinceTick.restart());
+            ++watch.ticks;
             if (!m_screen->isReading())
                 return;
-            barShown = barShown || bar()->isVisible();
+            watch.barShown = watch.barShown || bar()->isVisible();
             if (bar()->isVisible())
-                percentShown = bar()->text();
-            numberOneHeld = numberOneHeld && files().isOpen(1);
-            mostNumbersHeld = qMax(mostNumbersHeld, files().openFileCount());
+                watch.percentShown = bar()->text();
+            watch.numberOneHeld = watch.numberOneHeld && files().isOpen(1);
+            watch.mostNumbersHeld = qMax(watch.mostNumbersHeld, files().openFileCount());
         });
-        connect(bar(), &QProgressBar::valueChanged, this, [&](int value) { barValues.append(value); });
+        connect(bar(), &QProgressBar::valueChanged, this, [&](int value) { watch.barValues.append(value); });
 
         QElapsedTimer readTime;
         readTime.start();
@@ -220,87 +218,228 @@ private Q_SLOTS:
         ticker.start();
         startRead();
         QVERIFY(m_screen->isReading());
-        // No double work: the pick and action buttons wait for the read; a file chosen or dropped
-        // meanwhile is not taken.
+        watch.statusAtStart = part<QLabel>(m_parts.status)->text();
+        runUntilReadEnds();
+        ticker.stop();
+        watch.readMs = readTime.elapsed();
+    }
+    // Starts a read and lets the progress bar come up.
+    void showTheBar(Which screen)
+    {
+        openWithPickedFile(screen);
+        startRead();
+        QTRY_VERIFY(bar()->isVisible());
+    }
+    // Stops a read a few chunks in with `stop`; it stops at once, with nothing renamed, no box shown and
+    // every file number given back.
+    void stopARead(Which screen, const StopStep &stop)
+    {
+        openWithPickedFile(screen);
+        const QStringList before = m_f->filesInFolder();
+        startRead();
+        QTRY_VERIFY(m_chunks >= 3);
+
+        QElapsedTimer sinceStop;
+        qint64 stoppedAfterMs = -1;
+        connect(job(), &DigestJob::finished, this, [&] { stoppedAfterMs = sinceStop.elapsed(); });
+        sinceStop.start();
+        stop(m_screen, m_parts);
+        QTRY_VERIFY(stoppedAfterMs >= 0);
+        qInfo("stopped %lld ms after %s", stoppedAfterMs, QTest::currentDataTag());
+        QVERIFY2(stoppedAfterMs < 100, qPrintable(QStringLiteral("stopped after %1 ms").arg(stoppedAfterMs)));
+        QVERIFY(m_chunks < Chunks);
+
+        QCOMPARE(m_f->filesInFolder(), before);
+        QVERIFY(m_f->test.messages.shown.isEmpty());
+        QCOMPARE(files().openFileCount(), 0);
+    }
+
+    static void addScreenRows()
+    {
+        QTest::addColumn<Which>("screen");
+        for (const Which screen : AllScreens)
+            QTest::newRow(partsOf(screen).name) << screen;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_chunks = 0;
+        m_onChunk = nullptr;
+        m_f = std::make_unique<ScreenFixture>();
+        m_f->test.services.createHashedData = [this]() -> std::unique_ptr<platform::HashedData> {
+            return std::make_unique<SlowHashedData>(m_chunks, m_onChunk);
+        };
+    }
+    void cleanup()
+    {
+        m_f.reset();
+        QCOMPARE(files().openFileCount(), 0);
+    }
+
+    // The event loop goes on turning while the file is read.
+    void windowAnswersDuringALongRead_data() { addScreenRows(); }
+    void windowAnswersDuringALongRead()
+    {
+        QFETCH(Which, screen);
+        ReadWatch watch;
+        watchARead(screen, watch);
+        qInfo("read of %d chunks: %lld ms, %d ticks, worst event-loop gap %lld ms", int(m_chunks),
+            watch.readMs, watch.ticks, watch.worstGapMs);
+        QVERIFY(watch.readMs >= Chunks * PerChunk.count());
+        QVERIFY(watch.ticks >= 30);
+        QVERIFY2(watch.worstGapMs < 100, qPrintable(QStringLiteral("worst gap %1 ms").arg(watch.worstGapMs)));
+    }
+
+    // The status says to wait, and a bar follows the read in percent, up to its end, then goes.
+    void progressFollowsTheRead_data()
+    {
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<QString>("waitingText");
+        QTest::newRow("generation") << Which::Generation << "Generando Hash. Por favor espere...";
+        QTest::newRow("verification") << Which::Verification << "Corroborando Hash... Por Favor Espere...";
+        QTest::newRow("query") << Which::Query << "";
+    }
+    void progressFollowsTheRead()
+    {
+        QFETCH(Which, screen);
+        QFETCH(QString, waitingText);
+        ReadWatch watch;
+        watchARead(screen, watch);
+        QCOMPARE(watch.statusAtStart, waitingText);
+        QVERIFY(watch.barShown);
+        QVERIFY2(watch.percentShown.endsWith(u'%'), qPrintable(watch.percentShown));
+        QVERIFY2(watch.barValues.size() >= 5, qPrintable(QString::number(watch.barValues.size())));
+        QVERIFY(std::is_sorted(watch.barValues.cbegin(), watch.barValues.cend()));
+        QCOMPARE(watch.barValues.last(), bar()->maximum());
+        QVERIFY(bar()->isHidden());
+    }
+
+    // File number 1 is held all through the read, with no more numbers than the screen needs, and every
+    // number is given back at its end.
+    void fileNumbersDuringTheRead_data()
+    {
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<int>("numbersHeld");
+        QTest::newRow("generation") << Which::Generation << 2;
+        QTest::newRow("verification") << Which::Verification << 2;
+        QTest::newRow("query") << Which::Query << 1;
+    }
+    void fileNumbersDuringTheRead()
+    {
+        QFETCH(Which, screen);
+        QFETCH(int, numbersHeld);
+        ReadWatch watch;
+        watchARead(screen, watch);
+        QCOMPARE(watch.numberOneHeld, true);
+        QCOMPARE(watch.mostNumbersHeld, numbersHeld);
+        QCOMPARE(files().openFileCount(), 0);
+    }
+
+    // No double work: the pick and action buttons wait for the read, a file chosen or dropped meanwhile
+    // is not taken, and the read ends with the result of the file it began on.
+    void readTakesNoOtherFile_data()
+    {
+        QTest::addColumn<Which>("screen");
+        // The folder's files, the status label, the texts of the boxes shown and the file box after.
+        QTest::addColumn<QStringList>("folder");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<Expect>("fileBox");
+        const QString tagged
+            = QStringLiteral("grande_") + QString::fromLatin1(Digest) + QStringLiteral(".bin");
+        QTest::newRow("generation")
+            << Which::Generation << QStringList { tagged } << "Generación de Hash finalizada"
+            << QStringList { QStringLiteral("Hash generado exitosamente\r\nNombre del archivo generado:")
+                   + tagged }
+            << is(QString());
+        QTest::newRow("verification")
+            << Which::Verification << QStringList { tagged } << ""
+            << QStringList { QStringLiteral("El HASH del archivo es correcto") } << ThePath;
+        QTest::newRow("query") << Which::Query << QStringList { QStringLiteral("grande.bin") } << ""
+                               << QStringList() << is(QString::fromLatin1(Digest));
+    }
+    void readTakesNoOtherFile()
+    {
+        QFETCH(Which, screen);
+        QFETCH(QStringList, folder);
+        QFETCH(QString, status);
+        QFETCH(QStringList, boxes);
+        QFETCH(Expect, fileBox);
+        openWithPickedFile(screen);
+        auto *action = part<QPushButton>(m_parts.action);
+        auto *pick = part<QPushButton>(m_parts.pick);
+        startRead();
+        QVERIFY(m_screen->isReading());
+        const QString waitingText = part<QLabel>(m_parts.status)->text();
         QVERIFY(!action->isEnabled() && !pick->isEnabled());
-        QVERIFY(leave->isEnabled());
-        m_screen->chooseFile(file(QStringLiteral("otro.txt")));
+        QVERIFY(part<QPushButton>(QStringLiteral("cmdSalir"))->isEnabled());
+        m_screen->chooseFile(m_f->file(QStringLiteral("otro.txt")));
         QMimeData dropped;
         dropped.setUrls({ QUrl::fromLocalFile(m_path) });
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_screen, &enter);
         QVERIFY(!enter.isAccepted());
-        if (!waitingText.isEmpty())
-            QCOMPARE(part<QLabel>(m_parts.status)->text(), waitingText);
-
         runUntilReadEnds();
-        ticker.stop();
 
-        qInfo("read of %d chunks: %lld ms, %d ticks, worst event-loop gap %lld ms", int(m_chunks),
-            readTime.elapsed(), ticks, worstGapMs);
-        QVERIFY(readTime.elapsed() >= Chunks * PerChunk.count());
-        QVERIFY(ticks >= 30);
-        QVERIFY2(worstGapMs < 100, qPrintable(QStringLiteral("worst gap %1 ms").arg(worstGapMs)));
-
-        QVERIFY(barShown);
-        QVERIFY2(percentShown.endsWith(u'%'), qPrintable(percentShown));
-        QVERIFY2(barValues.size() >= 5, qPrintable(QString::number(barValues.size())));
-        QVERIFY(std::is_sorted(barValues.cbegin(), barValues.cend()));
-        QCOMPARE(barValues.last(), bar()->maximum());
-        QVERIFY(bar()->isHidden());
-        QCOMPARE(numberOneHeld, true);
-        QCOMPARE(mostNumbersHeld, numbersHeld);
-        QCOMPARE(files().openFileCount(), 0);
         QVERIFY(action->isEnabled() && pick->isEnabled());
-
-        if (screen == QStringLiteral("generation")) {
-            QCOMPARE(filesInFolder(),
-                QStringList { QStringLiteral("grande_") + m_digest + QStringLiteral(".bin") });
-            QCOMPARE(part<QLabel>(m_parts.status)->text(), QStringLiteral("Generación de Hash finalizada"));
-            QCOMPARE(m_test.messages.shown.first().statusWhileOpen, waitingText);
-        } else if (screen == QStringLiteral("verification")) {
-            QCOMPARE(m_test.messages.shown.size(), 1);
-            QCOMPARE(m_test.messages.shown.first().text, QStringLiteral("El HASH del archivo es correcto"));
-            QCOMPARE(part<QLineEdit>(QStringLiteral("Text1(0)"))->text(), m_path);
-        } else {
-            QCOMPARE(part<QLineEdit>(QStringLiteral("txtHash"))->text(), QString::fromLatin1(m_digest));
+        QCOMPARE(m_f->filesInFolder(), folder);
+        QCOMPARE(part<QLabel>(m_parts.status)->text(), status);
+        const auto &shown = m_f->test.messages.shown;
+        QCOMPARE(shown.size(), boxes.size());
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            QCOMPARE(shown.at(i).text, boxes.at(i));
+            QCOMPARE(shown.at(i).statusWhileOpen, waitingText);
         }
+        QCOMPARE(textOf(m_parts.fileBox), fileBox(m_path));
     }
 
-    // The bar sits in the screen's free space and tells screen readers what it is.
+    // The bar sits in the screen's free space.
     void progressBarPlace_data()
     {
-        QTest::addColumn<QString>("screen");
-        QTest::newRow("generation") << "generation";
-        QTest::newRow("verification") << "verification";
-        QTest::newRow("query") << "query";
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<BarPlace>("place");
+        QTest::newRow("generation") << Which::Generation << BarPlace::LevelWithStatus;
+        QTest::newRow("verification") << Which::Verification << BarPlace::LevelWithStatus;
+        QTest::newRow("query") << Which::Query << BarPlace::UnderDigest;
     }
     void progressBarPlace()
     {
-        QFETCH(QString, screen);
-        openWithPickedFile(screen);
-        startRead();
-        QTRY_VERIFY(bar()->isVisible());
-        const QRect place(bar()->mapTo(m_screen, QPoint()), bar()->size());
-        QVERIFY(m_screen->rect().contains(place));
+        QFETCH(Which, screen);
+        QFETCH(BarPlace, place);
+        showTheBar(screen);
+        const QRect taken(bar()->mapTo(m_screen, QPoint()), bar()->size());
+        QVERIFY(m_screen->rect().contains(taken));
         for (QWidget *other : m_screen->findChildren<QWidget *>()) {
             if (other == bar() || !other->isVisible() || other->isAncestorOf(bar())
                 || bar()->isAncestorOf(other))
                 continue;
-            QRect taken(other->mapTo(m_screen, QPoint()), other->size());
+            QRect its(other->mapTo(m_screen, QPoint()), other->size());
             // A label takes only the room of its text.
             if (auto *label = qobject_cast<QLabel *>(other); label && !label->text().isEmpty())
-                taken.setWidth(label->fontMetrics().horizontalAdvance(label->text()));
+                its.setWidth(label->fontMetrics().horizontalAdvance(label->text()));
             else if (label)
                 continue;
-            QVERIFY2(!place.intersects(taken),
+            QVERIFY2(!taken.intersects(its),
                 qPrintable(other->objectName() + QStringLiteral(" under the progress bar")));
         }
-        if (screen == QStringLiteral("query"))
-            QVERIFY(place.top() >= part<QLineEdit>(QStringLiteral("txtHash"))->mapTo(m_screen, QPoint()).y());
-        else
+        switch (place) {
+        case BarPlace::LevelWithStatus:
             QCOMPARE(bar()->geometry().center().y(), part<QLabel>(m_parts.status)->geometry().center().y());
+            break;
+        case BarPlace::UnderDigest:
+            QVERIFY(taken.top() >= part<QLineEdit>(QStringLiteral("txtHash"))->mapTo(m_screen, QPoint()).y());
+            break;
+        }
+        runUntilReadEnds();
+    }
 
+    // The bar tells screen readers what it is.
+    void progressBarIsNamed_data() { addScreenRows(); }
+    void progressBarIsNamed()
+    {
+        QFETCH(Which, screen);
+        showTheBar(screen);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(bar());
         QVERIFY(accessible);
         QCOMPARE(accessible->role(), QAccessible::ProgressBar);
@@ -309,136 +448,135 @@ private Q_SLOTS:
         runUntilReadEnds();
     }
 
-    void stopDuringTheRead_data()
+    // Escape, pressed in a text box (the hardest place for the screen to hear it from), cancels the read
+    // and the screen stays, ready for another.
+    void escapeCancelsTheRead_data()
     {
-        QTest::addColumn<QString>("screen");
-        QTest::addColumn<QString>("how");
-        for (const char *screen : { "generation", "verification", "query" }) {
-            for (const char *how : { "Escape", "Salir", "close" })
-                QTest::addRow("%s, %s", screen, how)
-                    << QString::fromLatin1(screen) << QString::fromLatin1(how);
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<Expect>("fileBox");
+        QTest::newRow("generation, Escape") << Which::Generation << ThePath;
+        QTest::newRow("verification, Escape") << Which::Verification << ThePath;
+        QTest::newRow("query, Escape") << Which::Query << is(QString());
+    }
+    void escapeCancelsTheRead()
+    {
+        QFETCH(Which, screen);
+        QFETCH(Expect, fileBox);
+        stopARead(screen, [](Screen *on, const ScreenParts &parts) {
+            QTest::keyClick(control<QLineEdit>(on, parts.fileBox), Qt::Key_Escape);
+        });
+        QVERIFY(m_screen && m_screen->isVisible());
+        QCOMPARE(part<QLabel>(m_parts.status)->text(), QStringLiteral("Operación cancelada"));
+        QVERIFY(bar()->isHidden());
+        QVERIFY(part<QPushButton>(m_parts.action)->isEnabled());
+        QCOMPARE(textOf(m_parts.fileBox), fileBox(m_path));
+    }
+
+    // "Salir" and closing the screen stop the read and unload the screen; the menu is back.
+    void leavingStopsTheRead_data()
+    {
+        const StopStep salir = [](Screen *on, const ScreenParts &) {
+            QTest::mouseClick(control<QPushButton>(on, QStringLiteral("cmdSalir")), Qt::LeftButton);
+        };
+        const StopStep close = [](Screen *on, const ScreenParts &) { QVERIFY(!on->close()); };
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<StopStep>("stop");
+        for (const Which screen : AllScreens) {
+            QTest::addRow("%s, Salir", partsOf(screen).name) << screen << salir;
+            QTest::addRow("%s, close", partsOf(screen).name) << screen << close;
         }
     }
-    void stopDuringTheRead()
+    void leavingStopsTheRead()
     {
-        QFETCH(QString, screen);
-        QFETCH(QString, how);
-        openWithPickedFile(screen);
-        const QStringList before = filesInFolder();
-        startRead();
-        QTRY_VERIFY(m_chunks >= 3);
-
-        QElapsedTimer sinceStop;
-        qint64 stoppedAfterMs = -1;
-        connect(job(), &DigestJob::finished, this, [&] { stoppedAfterMs = sinceStop.elapsed(); });
-        sinceStop.start();
-        if (how == QStringLiteral("Escape")) {
-            // Pressed in a text box, the hardest place for the screen to hear it from.
-            auto *box = part<QLineEdit>(QStringLiteral("Text1(0)"));
-            QTest::keyClick(box ? box : part<QLineEdit>(QStringLiteral("txtHash")), Qt::Key_Escape);
-        } else if (how == QStringLiteral("Salir")) {
-            QTest::mouseClick(part<QPushButton>(QStringLiteral("cmdSalir")), Qt::LeftButton);
-        } else {
-            QVERIFY(!m_screen->close());
-        }
-        QTRY_VERIFY(stoppedAfterMs >= 0);
-        qInfo("stopped %lld ms after %s", stoppedAfterMs, qPrintable(how));
-        QVERIFY2(stoppedAfterMs < 100, qPrintable(QStringLiteral("stopped after %1 ms").arg(stoppedAfterMs)));
-        QVERIFY(m_chunks < Chunks);
-
-        QCOMPARE(filesInFolder(), before);
-        QVERIFY(m_test.messages.shown.isEmpty());
-        QCOMPARE(files().openFileCount(), 0);
-        if (how == QStringLiteral("Escape")) {
-            QVERIFY(m_screen && m_screen->isVisible());
-            QCOMPARE(part<QLabel>(m_parts.status)->text(), QStringLiteral("Operación cancelada"));
-            QVERIFY(bar()->isHidden());
-            QVERIFY(part<QPushButton>(m_parts.action)->isEnabled());
-            if (auto *digest = part<QLineEdit>(QStringLiteral("txtHash")))
-                QCOMPARE(digest->text(), QString());
-        } else {
-            flushDeletes();
-            QVERIFY(!m_screen);
-            QVERIFY(!m_menu->currentScreen());
-            QCOMPARE(visibleTopLevels(), QList<QWidget *> { m_menu.get() });
-        }
+        QFETCH(Which, screen);
+        QFETCH(StopStep, stop);
+        stopARead(screen, stop);
+        flushDeletes();
+        QVERIFY(!m_screen);
+        QVERIFY(!m_f->menu->currentScreen());
+        QCOMPARE(visibleTopLevels(), QList<QWidget *> { m_f->menu.get() });
     }
 
     // What goes wrong during the read or before the late rename: no rename, numbers given back.
     void failureDuringTheRead_data()
     {
-        QTest::addColumn<QString>("screen");
-        QTest::addColumn<QString>("sabotage");
+        // A name whose tag is not the digest of the content, so that verification asks to rename.
+        const QString otherTag = bigFileName(Which::Verification, QByteArray(32, 'A'));
+        const QString aside = QStringLiteral("aparte.bin");
+        const QByteArray grown = md5Upper(Content + QByteArray("más"));
+        const QByteArray otro = md5Upper("otro");
+        const QString genError = QStringLiteral("Error en la Generación del HASH");
+
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Sabotage>("atFifthChunk");
+        QTest::addColumn<Sabotage>("whileAsked");
         QTest::addColumn<int>("answer");
+        // The boxes' titles and a piece of each one's text; the folder's digests by name; the status
+        // label and the file box after.
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<Digests>("folder");
         QTest::addColumn<QString>("status");
-        QTest::newRow("generation, file grows") << "generation"
-                                                << "grow" << 0 << "Error en la Generación del HASH";
-        QTest::newRow("generation, file replaced") << "generation"
-                                                   << "replace" << 0 << "Error en la Generación del HASH";
-        QTest::newRow("verification, file grows") << "verification"
-                                                  << "grow" << 0 << "";
+        QTest::addColumn<Expect>("fileBox");
+        const QStringList error { QStringLiteral("ERROR") };
+        const QStringList changed { Changed };
+        QTest::newRow("generation, file grows")
+            << Which::Generation << "grande.bin" << Grow << Nothing << 0 << error << changed
+            << Digests { { "grande.bin", grown } } << genError << ThePath;
+        QTest::newRow("generation, file replaced")
+            << Which::Generation << "grande.bin" << Replace << Nothing << 0 << error << changed
+            << Digests { { "grande.bin", otro }, { aside, Digest } } << genError << ThePath;
+        QTest::newRow("verification, file grows")
+            << Which::Verification << otherTag << Grow << Nothing << 0 << error << changed
+            << Digests { { otherTag, grown } } << "" << ThePath;
         QTest::newRow("verification, file replaced before Sí")
-            << "verification"
-            << "replace after" << int(platform::vbYes) << "";
-        QTest::newRow("query, file grows") << "query"
-                                           << "grow" << 0 << "";
+            << Which::Verification << otherTag << Nothing << Replace << int(platform::vbYes)
+            << QStringList { QStringLiteral("Atención"), QStringLiteral("ERROR") }
+            << QStringList { QStringLiteral("Desea cambiarlo?"), Changed }
+            << Digests { { otherTag, otro }, { aside, Digest } } << "" << ThePath;
+        QTest::newRow("query, file grows")
+            << Which::Query << "grande.bin" << Grow << Nothing << 0 << QStringList() << QStringList()
+            << Digests { { "grande.bin", grown } } << "" << is(QString());
     }
     void failureDuringTheRead()
     {
-        QFETCH(QString, screen);
-        QFETCH(QString, sabotage);
+        QFETCH(Which, screen);
+        QFETCH(QString, name);
+        QFETCH(Sabotage, atFifthChunk);
+        QFETCH(Sabotage, whileAsked);
         QFETCH(int, answer);
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, says);
+        QFETCH(Digests, folder);
         QFETCH(QString, status);
-        openWithPickedFile(screen, true);
-        // Replaced: the path names a new file, while the old one is read or while the question is shown.
-        const QString path = m_path;
-        const QString aside = file(QStringLiteral("aparte.bin"));
-        const auto replace = [=] {
-            QFile::rename(path, aside);
-            writeFile(path, "otro");
-        };
+        QFETCH(Expect, fileBox);
+        openWithPickedFile(screen, name);
+        const Paths paths { m_path, m_f->file(QStringLiteral("aparte.bin")) };
         m_onChunk = [=](int chunk) {
-            if (chunk != 5)
-                return;
-            if (sabotage == QStringLiteral("grow")) {
-                QFile grown(path);
-                if (grown.open(QIODevice::Append))
-                    grown.write("más");
-            } else if (sabotage == QStringLiteral("replace")) {
-                replace();
-            }
+            if (chunk == 5)
+                atFifthChunk(paths);
         };
-        m_test.messages.answers = { answer };
-        m_test.messages.statusProbe = [&] {
-            if (sabotage == QStringLiteral("replace after") && m_test.messages.shown.isEmpty())
-                replace();
+        m_f->test.messages.answers = { answer };
+        m_f->test.messages.statusProbe = [&] {
+            if (m_f->test.messages.shown.isEmpty())
+                whileAsked(paths);
             return QString();
         };
-        const QStringList before = filesInFolder();
         startRead();
         runUntilReadEnds();
 
-        const auto &shown = m_test.messages.shown;
-        if (screen == QStringLiteral("query")) {
-            QVERIFY(shown.isEmpty());
-            QCOMPARE(part<QLineEdit>(QStringLiteral("txtHash"))->text(), QString());
-        } else {
-            QVERIFY(!shown.isEmpty());
-            QVERIFY2(shown.last().text.contains(Changed), qPrintable(shown.last().text));
-            QCOMPARE(shown.last().title, QStringLiteral("ERROR"));
+        const auto &shown = m_f->test.messages.shown;
+        QCOMPARE(shown.size(), titles.size());
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            QCOMPARE(shown.at(i).title, titles.at(i));
+            QVERIFY2(shown.at(i).text.contains(says.at(i)), qPrintable(shown.at(i).text));
         }
-        if (sabotage.startsWith(QStringLiteral("replace"))) {
-            if (sabotage == QStringLiteral("replace after")) {
-                QCOMPARE(shown.size(), 2);
-                QVERIFY(shown.first().text.contains(QStringLiteral("Desea cambiarlo?")));
-            }
-            QCOMPARE(readFile(path), QByteArray("otro"));
-            QCOMPARE(md5Upper(readFile(aside)), m_digest);
-            QCOMPARE(filesInFolder().size(), 2);
-        } else {
-            QCOMPARE(filesInFolder(), before);
-        }
+        // Names first, as a failed comparison of the maps prints neither.
+        QCOMPARE(m_f->filesInFolder(), folder.keys());
+        QCOMPARE(digestsInFolder(), folder);
         QCOMPARE(part<QLabel>(m_parts.status)->text(), status);
+        QCOMPARE(textOf(m_parts.fileBox), fileBox(m_path));
         QCOMPARE(files().openFileCount(), 0);
         QVERIFY(part<QPushButton>(m_parts.action)->isEnabled());
         QVERIFY(bar()->isHidden());
@@ -447,14 +585,14 @@ private Q_SLOTS:
     // Closing the program mid-read stops the worker and gives every number back.
     void menuDestroyedDuringTheRead()
     {
-        openWithPickedFile(QStringLiteral("generation"));
+        openWithPickedFile(Which::Generation);
         startRead();
         QTRY_VERIFY(m_chunks >= 2);
         QVERIFY(files().isOpen(1));
-        m_menu.reset();
+        m_f->menu.reset();
         QCOMPARE(files().openFileCount(), 0);
         QVERIFY(m_chunks < Chunks);
-        QCOMPARE(filesInFolder(), QStringList { QStringLiteral("grande.bin") });
+        QCOMPARE(m_f->filesInFolder(), QStringList { QStringLiteral("grande.bin") });
     }
 };
 
