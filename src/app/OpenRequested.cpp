@@ -12,8 +12,8 @@ void openRequestedScreen(frmPrincipal &menu, const WindowRequest &request)
 {
     const QString path = platform::absolutePath(platform::decodePath(request.fileBytes));
     const auto which = request.screen == Screen::Corroborar ? frmPrincipal::Which::Corroborar
-        : request.screen == Screen::Consultar              ? frmPrincipal::Which::Consultar
-                                                           : frmPrincipal::Which::Generar;
+        : request.screen == Screen::Consultar               ? frmPrincipal::Which::Consultar
+                                                            : frmPrincipal::Which::Generar;
     if (!menu.openScreenWithFile(which, path))
         menu.show();
 }

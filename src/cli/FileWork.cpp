@@ -62,8 +62,9 @@ QString renameFailureText(Command command, const platform::Failure &failure, con
             "no se renombró: el nombre nuevo es demasiado largo o no es válido (%1 caracteres)")
             .arg(naming::fileNameOf(newPath).size());
     case platform::FileNotFound:
-        return command == Command::Generar ? texts::oneLine(texts::fileNotFound())
-                                           : QStringLiteral("no se renombró: el archivo ya no está en su lugar");
+        return command == Command::Generar
+            ? texts::oneLine(texts::fileNotFound())
+            : QStringLiteral("no se renombró: el archivo ya no está en su lugar");
     case platform::PermissionDenied:
         return QStringLiteral("no se renombró: Permiso denegado en la carpeta");
     default:
@@ -106,7 +107,8 @@ Outcome checked(const Options &options, const Plan &plan, const DigestResult &di
         return outcome;
     }
     outcome.status = Mismatch;
-    QString detail = QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)").arg(tag.digest, digest.digest);
+    QString detail
+        = QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)").arg(tag.digest, digest.digest);
     if (tag.digest.compare(digest.digest, Qt::CaseInsensitive) == 0)
         detail += QStringLiteral(" (solo difieren en mayúsculas y minúsculas)");
     QByteArray suffix = detail.toUtf8();
@@ -117,7 +119,8 @@ Outcome checked(const Options &options, const Plan &plan, const DigestResult &di
             outcome.err.append(problemLine(plan.path(), texts::symbolicLinkNotRenamed()));
             outcome.status = Failed;
         } else if (const auto failed = renameRead(digest, plan.path(), newPath)) {
-            outcome.err.append(problemLine(plan.path(), renameFailureText(Command::Corroborar, *failed, newPath)));
+            outcome.err.append(
+                problemLine(plan.path(), renameFailureText(Command::Corroborar, *failed, newPath)));
             outcome.status = Failed;
         } else {
             outcome.out.append(resultLine({}, { plan.path(), newPath }, { suffix + "; renombrado a " }));
@@ -136,7 +139,9 @@ Outcome queried(const Options &options, const Plan &plan, const DigestResult &di
             outcome.out.append(resultLine({}, { plan.path() }, { QByteArrayLiteral(": CORRECTO") }));
         } else {
             outcome.out.append(resultLine({}, { plan.path() },
-                { QStringLiteral(": DISTINTO (esperado %1, en el contenido %2)").arg(options.expected, digest.digest).toUtf8() }));
+                { QStringLiteral(": DISTINTO (esperado %1, en el contenido %2)")
+                        .arg(options.expected, digest.digest)
+                        .toUtf8() }));
             outcome.status = Mismatch;
         }
         return outcome;
@@ -200,10 +205,12 @@ Plan planFor(Command command, bool renames, const Input &input)
         return plan;
     // Refused without opening: a pipe would hurt its writer, a device could be a terminal.
     if (input.target.kind != FileKind::Regular) {
-        plan.settled = failure(input.path, platform::errorDescription(platform::PathAccess)
+        plan.settled = failure(input.path,
+            platform::errorDescription(platform::PathAccess)
                 + QStringLiteral(": no es un archivo común (carpeta, tubería, socket o dispositivo)"));
     } else if (renames && isOwnOutput(input.target)) {
-        plan.settled = failure(input.path, QStringLiteral("es el archivo en el que marbeto-cli escribe; no se lee"));
+        plan.settled
+            = failure(input.path, QStringLiteral("es el archivo en el que marbeto-cli escribe; no se lee"));
     }
     return plan;
 }
@@ -224,11 +231,13 @@ std::vector<Plan> planAll(const Options &options, const std::vector<Input> &inpu
     for (const Input &input : inputs) {
         Plan plan = planFor(options.command, renames, input);
         if (renames && plan.needsDigest() && input.target.kind == FileKind::Regular) {
-            const auto [at, first] = seen.try_emplace({ input.target.device, input.target.inode }, input.path);
+            const auto [at, first]
+                = seen.try_emplace({ input.target.device, input.target.inode }, input.path);
             if (!first) {
                 Outcome outcome;
                 outcome.out.append(resultLine({}, { input.path, at->second },
-                    { QByteArrayLiteral(": es el mismo archivo que "), QByteArrayLiteral(", ya trabajado en esta orden") }));
+                    { QByteArrayLiteral(": es el mismo archivo que "),
+                        QByteArrayLiteral(", ya trabajado en esta orden") }));
                 plan.settled = outcome;
             }
         }

@@ -52,8 +52,8 @@ public:
             return;
         const auto entries = platform::listFolder(folder);
         if (!entries) {
-            m_inputs.push_back(
-                { folder, false, {}, QStringLiteral("no se pudo leer la carpeta: ") + entries.failure().description });
+            m_inputs.push_back({ folder, false, {},
+                QStringLiteral("no se pudo leer la carpeta: ") + entries.failure().description });
             return;
         }
         for (const platform::FolderEntry &entry : entries.value()) {

@@ -109,7 +109,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             const QString digest = value ? value->trimmed() : QString();
             if (!isHexDigest(digest))
                 return usageError(
-                    QStringLiteral("--esperado espera un HASH MD5 de 32 dígitos hexadecimales, no «%1»").arg(value.value_or(QString())));
+                    QStringLiteral("--esperado espera un HASH MD5 de 32 dígitos hexadecimales, no «%1»")
+                        .arg(value.value_or(QString())));
             options.expected = digest.toUpper();
         } else if (isNamed(argument, QStringLiteral("--formato"))) {
             const auto value = optionValue(arguments, i, QStringLiteral("--formato"));
@@ -118,7 +119,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             else if (value == QStringLiteral("md5sum"))
                 options.format = ListFormat::Md5sum;
             else
-                return usageError(QStringLiteral("--formato espera «md5sum» o «bsd», no «%1»").arg(value.value_or(QString())));
+                return usageError(QStringLiteral("--formato espera «md5sum» o «bsd», no «%1»")
+                                      .arg(value.value_or(QString())));
         } else if (argument.startsWith(QStringLiteral("-j"))) {
             QString value = argument.mid(2);
             if (value.isEmpty()) {
@@ -142,15 +144,18 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (options.retag && options.command != Command::Corroborar)
         return usageError(QStringLiteral("--cambiar solo vale con la orden corroborar"));
     const bool consultar = options.command == Command::Consultar;
-    if (!consultar && (options.lowerCase || options.format != ListFormat::Md5sum || !options.expected.isEmpty()))
-        return usageError(QStringLiteral("--esperado, --minusculas y --formato solo valen con la orden consultar"));
+    if (!consultar
+        && (options.lowerCase || options.format != ListFormat::Md5sum || !options.expected.isEmpty()))
+        return usageError(
+            QStringLiteral("--esperado, --minusculas y --formato solo valen con la orden consultar"));
     if (options.strict && options.command != Command::Comprobar)
         return usageError(QStringLiteral("--estricto solo vale con la orden comprobar"));
     if (options.command == Command::Comprobar && options.recursive)
         return usageError(QStringLiteral("-r no vale con la orden comprobar: se le dan listas, no carpetas"));
     if (options.files.isEmpty())
-        return usageError(options.command == Command::Comprobar ? QStringLiteral("falta al menos una lista")
-                                                                : QStringLiteral("falta al menos un archivo"));
+        return usageError(options.command == Command::Comprobar
+                ? QStringLiteral("falta al menos una lista")
+                : QStringLiteral("falta al menos un archivo"));
     if (!options.expected.isEmpty() && (options.files.size() != 1 || options.recursive))
         return usageError(QStringLiteral("--esperado compara un solo archivo"));
     return parsed;

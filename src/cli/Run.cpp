@@ -89,16 +89,20 @@ int checkLists(const Options &options, const RunStreams &streams)
                 ++malformed;
                 if (options.strict)
                     writeLines(streams.err,
-                        { problemLine(list, QStringLiteral("línea %1: no tiene el formato de una línea de HASH MD5").arg(lineNumber)) });
+                        { problemLine(list,
+                            QStringLiteral("línea %1: no tiene el formato de una línea de HASH MD5")
+                                .arg(lineNumber)) });
                 continue;
             }
             ++good;
             const bool absolute = parsed->name.startsWith(u'/');
-            listed.push_back({ parsed->name, absolute ? parsed->name : folder + parsed->name, parsed->digest });
+            listed.push_back(
+                { parsed->name, absolute ? parsed->name : folder + parsed->name, parsed->digest });
         }
         if (good == 0) {
             writeLines(streams.err,
-                { problemLine(list, QStringLiteral("no hay ninguna línea de HASH MD5 con el formato debido")) });
+                { problemLine(
+                    list, QStringLiteral("no hay ninguna línea de HASH MD5 con el formato debido")) });
             worst = Failed;
         }
     }
@@ -111,8 +115,8 @@ int checkLists(const Options &options, const RunStreams &streams)
     qsizetype differ = 0;
     qsizetype unreadable = 0;
     for (std::size_t i = 0; i < listed.size(); ++i) {
-        const DigestResult digest
-            = digests.take(i, [&] { std::fflush(streams.out); }, std::chrono::milliseconds(200));
+        const DigestResult digest = digests.take(
+            i, [&] { std::fflush(streams.out); }, std::chrono::milliseconds(200));
         QByteArray verdict;
         if (digest.failure) {
             ++unreadable;
@@ -135,14 +139,20 @@ int checkLists(const Options &options, const RunStreams &streams)
     QList<QByteArray> warnings;
     const QString warning = QStringLiteral("marbeto-cli: AVISO: ");
     if (malformed > 0)
-        warnings.append((warning + plural(malformed, QStringLiteral("%1 línea está mal formada"),
-                                       QStringLiteral("%1 líneas están mal formadas"))).toUtf8());
+        warnings.append((warning
+            + plural(malformed, QStringLiteral("%1 línea está mal formada"),
+                QStringLiteral("%1 líneas están mal formadas")))
+                            .toUtf8());
     if (unreadable > 0)
-        warnings.append((warning + plural(unreadable, QStringLiteral("%1 archivo de la lista no se pudo leer"),
-                                       QStringLiteral("%1 archivos de la lista no se pudieron leer"))).toUtf8());
+        warnings.append((warning
+            + plural(unreadable, QStringLiteral("%1 archivo de la lista no se pudo leer"),
+                QStringLiteral("%1 archivos de la lista no se pudieron leer")))
+                            .toUtf8());
     if (differ > 0)
-        warnings.append((warning + plural(differ, QStringLiteral("%1 HASH calculado NO coincide"),
-                                       QStringLiteral("%1 HASH calculados NO coinciden"))).toUtf8());
+        warnings.append((warning
+            + plural(differ, QStringLiteral("%1 HASH calculado NO coincide"),
+                QStringLiteral("%1 HASH calculados NO coinciden")))
+                            .toUtf8());
     if (std::fflush(streams.out) != 0)
         return writeFailure(streams, errno);
     writeLines(streams.err, warnings);
@@ -208,7 +218,8 @@ int runCommandLine(const QStringList &arguments, const RunStreams &streams)
     case ParsedCommandLine::Kind::Help:
         return writeLines(streams.out, utf8Lines({ helpText() })) ? Fine : writeFailure(streams, errno);
     case ParsedCommandLine::Kind::Version:
-        return writeLines(streams.out, { QByteArrayLiteral(MARBETO_VERSION) }) ? Fine : writeFailure(streams, errno);
+        return writeLines(streams.out, { QByteArrayLiteral(MARBETO_VERSION) }) ? Fine
+                                                                               : writeFailure(streams, errno);
     case ParsedCommandLine::Kind::UsageError:
         writeLines(streams.err,
             utf8Lines({ QStringLiteral("marbeto-cli: ") + parsed.error, usageLine(),

@@ -27,7 +27,8 @@ inline QString fileNotFound()
 
 inline QString symbolicLinkNotRenamed()
 {
-    return QStringLiteral("es un enlace simbólico: no se renombra un enlace, renombre el archivo al que apunta");
+    return QStringLiteral(
+        "es un enlace simbólico: no se renombra un enlace, renombre el archivo al que apunta");
 }
 
 // A message box text on one line, for a terminal.

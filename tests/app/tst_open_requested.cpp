@@ -38,12 +38,15 @@ private Q_SLOTS:
                                    << QStringLiteral("frmAgregoHash") << QStringLiteral("Text1(0)") << false;
         QTest::newRow("--consultar") << QList<QByteArray> { "--consultar", "informe.pdf" }
                                      << QStringLiteral("frmConsulta") << QStringLiteral("txtHash") << true;
-        QTest::newRow("tagged name alone") << QList<QByteArray> { tagged } << QStringLiteral("frmCorroboroHash")
-                                           << QStringLiteral("Text1(0)") << false;
-        QTest::newRow("plain name alone") << QList<QByteArray> { "informe.pdf" } << QStringLiteral("frmAgregoHash")
-                                          << QStringLiteral("Text1(0)") << false;
-        QTest::newRow("latin-1 name") << QList<QByteArray> { "--generar", "inf\xf3rme.pdf" }
-                                      << QStringLiteral("frmAgregoHash") << QStringLiteral("Text1(0)") << false;
+        QTest::newRow("tagged name alone")
+            << QList<QByteArray> { tagged } << QStringLiteral("frmCorroboroHash")
+            << QStringLiteral("Text1(0)") << false;
+        QTest::newRow("plain name alone")
+            << QList<QByteArray> { "informe.pdf" } << QStringLiteral("frmAgregoHash")
+            << QStringLiteral("Text1(0)") << false;
+        QTest::newRow("latin-1 name")
+            << QList<QByteArray> { "--generar", "inf\xf3rme.pdf" } << QStringLiteral("frmAgregoHash")
+            << QStringLiteral("Text1(0)") << false;
     }
 
     void opensTheScreenOnTheFile()

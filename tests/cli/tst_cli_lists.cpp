@@ -9,7 +9,8 @@ using namespace rawrun;
 namespace {
 
 // Names that a list must carry through unchanged.
-const QList<QByteArray> Awkward { "con espacios.txt", "lat\xedn.txt", "dos\nl\xedneas.txt", "barra\\invertida.txt" };
+const QList<QByteArray> Awkward { "con espacios.txt", "lat\xedn.txt", "dos\nl\xedneas.txt",
+    "barra\\invertida.txt" };
 
 Ran md5sum(const QByteArray &folder, const QList<QByteArray> &arguments, int stdoutFd = -1)
 {
@@ -69,7 +70,8 @@ private Q_SLOTS:
             const bool escaped = file.contains('\n') || file.contains('\\');
             QByteArray shown = "../" + file;
             shown.replace("\\", "\\\\").replace("\n", "\\n");
-            expected += (escaped ? "\\" : "") + shown + (file == "con espacios.txt" ? ": DISTINTO\n" : ": CORRECTO\n");
+            expected += (escaped ? "\\" : "") + shown
+                + (file == "con espacios.txt" ? ": DISTINTO\n" : ": CORRECTO\n");
         }
         QCOMPARE(ran.out, expected);
         QCOMPARE(ran.err, QByteArray("marbeto-cli: AVISO: 1 HASH calculado NO coincide\n"));
@@ -91,7 +93,8 @@ private Q_SLOTS:
         QFETCH(QList<QByteArray>, options);
         const QList<QByteArray> files = awkwardFiles();
         const int list = ::open(m_fixture->path("lista.md5").constData(), O_WRONLY | O_CREAT, 0644);
-        QCOMPARE(spawn(m_fixture->root, QList<QByteArray> { Cli, "consultar" } + options + files, list).status, 0);
+        QCOMPARE(
+            spawn(m_fixture->root, QList<QByteArray> { Cli, "consultar" } + options + files, list).status, 0);
         ::close(list);
         const Ran checked = md5sum(m_fixture->root, { "--strict", "-c", "lista.md5" });
         QCOMPARE(checked.err, QByteArray());
@@ -110,8 +113,8 @@ private Q_SLOTS:
         QVERIFY(put(m_fixture->path("a.txt"), "a"));
         const QByteArray tagged = "b_" + QByteArray(32, '0') + ".txt";
         QVERIFY(put(m_fixture->path(tagged), "b"));
-        const QByteArray list = md5("a").toLower() + "  a.txt\r\n" + "esto no es una línea\n" + "MD5 (" + tagged
-            + ") = " + md5("x") + "\n";
+        const QByteArray list = md5("a").toLower() + "  a.txt\r\n" + "esto no es una línea\n" + "MD5 ("
+            + tagged + ") = " + md5("x") + "\n";
         QVERIFY(put(m_fixture->path("l.md5"), list));
         const Listing before = m_fixture->listing();
 
@@ -137,11 +140,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("pasted");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("out");
-        QTest::newRow("same, lower case, blanks around") << "  " + md5("a").toLower() + "\t" << 0
-                                                       << QByteArray("a.txt: CORRECTO\n");
+        QTest::newRow("same, lower case, blanks around")
+            << "  " + md5("a").toLower() + "\t" << 0 << QByteArray("a.txt: CORRECTO\n");
         QTest::newRow("other") << QByteArray(32, 'F') << 1
-                               << "a.txt: DISTINTO (esperado " + QByteArray(32, 'F') + ", en el contenido " + md5("a")
-                + ")\n";
+                               << "a.txt: DISTINTO (esperado " + QByteArray(32, 'F') + ", en el contenido "
+                + md5("a") + ")\n";
         QTest::newRow("not a digest") << QByteArray("123") << 2 << QByteArray();
     }
 

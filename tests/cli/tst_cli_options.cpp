@@ -83,19 +83,25 @@ private Q_SLOTS:
             { QStringLiteral("generar"), QStringLiteral("--cambiar"), QStringLiteral("a.txt") },
             Kind::UsageError, "--cambiar");
         row("--esperado with two files",
-            { QStringLiteral("consultar"), QStringLiteral("--esperado"), QString(32, u'a'), QStringLiteral("x"),
-                QStringLiteral("y") },
+            { QStringLiteral("consultar"), QStringLiteral("--esperado"), QString(32, u'a'),
+                QStringLiteral("x"), QStringLiteral("y") },
             Kind::UsageError, "un solo archivo");
-        row("--esperado not a digest", { QStringLiteral("consultar"), QStringLiteral("--esperado=12"), QStringLiteral("x") },
+        row("--esperado not a digest",
+            { QStringLiteral("consultar"), QStringLiteral("--esperado=12"), QStringLiteral("x") },
             Kind::UsageError, "«12»");
-        row("--minusculas outside consultar", { QStringLiteral("generar"), QStringLiteral("--minusculas"), QStringLiteral("x") },
+        row("--minusculas outside consultar",
+            { QStringLiteral("generar"), QStringLiteral("--minusculas"), QStringLiteral("x") },
             Kind::UsageError, "--minusculas");
-        row("unknown --formato", { QStringLiteral("consultar"), QStringLiteral("--formato"), QStringLiteral("sha"), QStringLiteral("x") },
+        row("unknown --formato",
+            { QStringLiteral("consultar"), QStringLiteral("--formato"), QStringLiteral("sha"),
+                QStringLiteral("x") },
             Kind::UsageError, "«sha»");
-        row("--estricto outside comprobar", { QStringLiteral("consultar"), QStringLiteral("--estricto"), QStringLiteral("x") },
+        row("--estricto outside comprobar",
+            { QStringLiteral("consultar"), QStringLiteral("--estricto"), QStringLiteral("x") },
             Kind::UsageError, "--estricto");
-        row("-r with comprobar", { QStringLiteral("comprobar"), QStringLiteral("-r"), QStringLiteral("l.md5") },
-            Kind::UsageError, "-r");
+        row("-r with comprobar",
+            { QStringLiteral("comprobar"), QStringLiteral("-r"), QStringLiteral("l.md5") }, Kind::UsageError,
+            "-r");
         row("comprobar without a list", { QStringLiteral("comprobar") }, Kind::UsageError, "lista");
         row("help wins over a bad rest", { QStringLiteral("--ayuda"), QStringLiteral("-x") }, Kind::Help, "");
         row("-h is help", { QStringLiteral("consultar"), QStringLiteral("a"), QStringLiteral("-h") },
@@ -113,8 +119,8 @@ private Q_SLOTS:
         QCOMPARE(query.options.expected, QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
         QVERIFY(query.options.lowerCase);
         QCOMPARE(query.options.format, cli::ListFormat::Bsd);
-        const auto check = cli::parseCommandLine(
-            { QStringLiteral("comprobar"), QStringLiteral("--estricto"), QStringLiteral("-"), QStringLiteral("b.md5") });
+        const auto check = cli::parseCommandLine({ QStringLiteral("comprobar"), QStringLiteral("--estricto"),
+            QStringLiteral("-"), QStringLiteral("b.md5") });
         QCOMPARE(check.kind, Kind::Run);
         QCOMPARE(check.options.command, Command::Comprobar);
         QVERIFY(check.options.strict);

@@ -9,7 +9,6 @@
 
 #include <QtTest>
 
-
 namespace {
 
 using namespace rawrun;
@@ -38,15 +37,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("err"); // a part of standard error; empty: nothing at all
 
         const QByteArray acta = "Acta de la reunión del consejo 2024.docx";
-        QTest::newRow("descriptive name is not a tag")
-            << Setup([=](Fixture &f, Listing &e) {
-                   QVERIFY(put(f.path(acta), "acta"));
-                   e[acta] = "acta";
-               })
-            << QList<QByteArray> { "corroborar", "--cambiar", "-r", "." } << 1
-            << "./" + acta + ": SIN HASH (El Archivo seleccionado no corresponde con el formato de un archivo con "
-                             "HASH de Intercambio)\n"
-            << QByteArray();
+        QTest::newRow("descriptive name is not a tag") << Setup([=](Fixture &f, Listing &e) {
+            QVERIFY(put(f.path(acta), "acta"));
+            e[acta] = "acta";
+        }) << QList<QByteArray> { "corroborar", "--cambiar", "-r", "." }
+                                                       << 1
+                                                       << "./" + acta
+                + ": SIN HASH (El Archivo seleccionado no corresponde con el formato de un archivo con "
+                  "HASH de Intercambio)\n" << QByteArray();
 
         const QByteArray latin1 = "inf\xf3rme.pdf";
         const QByteArray lookAlike = "inf\xef\xbf\xbdrme.pdf";
@@ -57,53 +55,49 @@ private Q_SLOTS:
                    e["inf\xf3rme_" + md5("latino") + ".pdf"] = "latino";
                    e[lookAlike] = "otro";
                })
-            << QList<QByteArray> { "generar", latin1 } << 0 << latin1 + " -> inf\xf3rme_" + md5("latino") + ".pdf\n"
+            << QList<QByteArray> { "generar", latin1 } << 0
+            << latin1 + " -> inf\xf3rme_" + md5("latino") + ".pdf\n"
             << QByteArray();
 
-        QTest::newRow("-r does not follow a link to a folder outside")
-            << Setup([=](Fixture &f, Listing &e) {
-                   QVERIFY(::mkdir(f.path("arbol").constData(), 0755) == 0);
-                   QVERIFY(::mkdir(f.path("fuera").constData(), 0755) == 0);
-                   QVERIFY(put(f.path("fuera/ajeno.txt"), "ajeno"));
-                   QVERIFY(::symlink("../fuera", f.path("arbol/enlace").constData()) == 0);
-                   QVERIFY(put(f.path("arbol/propio.txt"), "propio"));
-                   e["arbol/"] = {};
-                   e["arbol/enlace"] = "-> ../fuera";
-                   e["arbol/propio_" + md5("propio") + ".txt"] = "propio";
-                   e["fuera/"] = {};
-                   e["fuera/ajeno.txt"] = "ajeno";
-               })
-            << QList<QByteArray> { "generar", "-r", "arbol" } << 0
-            << "arbol/propio.txt -> arbol/propio_" + md5("propio") + ".txt\n" << QByteArray();
+        QTest::newRow("-r does not follow a link to a folder outside") << Setup([=](Fixture &f, Listing &e) {
+            QVERIFY(::mkdir(f.path("arbol").constData(), 0755) == 0);
+            QVERIFY(::mkdir(f.path("fuera").constData(), 0755) == 0);
+            QVERIFY(put(f.path("fuera/ajeno.txt"), "ajeno"));
+            QVERIFY(::symlink("../fuera", f.path("arbol/enlace").constData()) == 0);
+            QVERIFY(put(f.path("arbol/propio.txt"), "propio"));
+            e["arbol/"] = {};
+            e["arbol/enlace"] = "-> ../fuera";
+            e["arbol/propio_" + md5("propio") + ".txt"] = "propio";
+            e["fuera/"] = {};
+            e["fuera/ajeno.txt"] = "ajeno";
+        }) << QList<QByteArray> { "generar", "-r", "arbol" } << 0
+                                                                       << "arbol/propio.txt -> arbol/propio_"
+                + md5("propio") + ".txt\n" << QByteArray();
 
-        QTest::newRow("a link is never renamed")
-            << Setup([=](Fixture &f, Listing &e) {
-                   QVERIFY(put(f.path("datos.txt"), "datos"));
-                   QVERIFY(::symlink("datos.txt", f.path("vinculo.txt").constData()) == 0);
-                   e["datos_" + md5("datos") + ".txt"] = "datos";
-                   e["vinculo.txt"] = "-> datos.txt";
-               })
-            << QList<QByteArray> { "generar", "-r", "." } << 2
-            << "./datos.txt -> ./datos_" + md5("datos") + ".txt\n"
-            << QByteArray("./vinculo.txt: es un enlace simbólico");
+        QTest::newRow("a link is never renamed") << Setup([=](Fixture &f, Listing &e) {
+            QVERIFY(put(f.path("datos.txt"), "datos"));
+            QVERIFY(::symlink("datos.txt", f.path("vinculo.txt").constData()) == 0);
+            e["datos_" + md5("datos") + ".txt"] = "datos";
+            e["vinculo.txt"] = "-> datos.txt";
+        }) << QList<QByteArray> { "generar", "-r", "." }
+                                                 << 2 << "./datos.txt -> ./datos_" + md5("datos") + ".txt\n"
+                                                 << QByteArray("./vinculo.txt: es un enlace simbólico");
 
-        QTest::newRow("a name with its own digest is not tagged again")
-            << Setup([=](Fixture &f, Listing &e) {
-                   QVERIFY(put(f.path("uno_" + md5("uno") + ".pdf"), "uno"));
-                   e["uno_" + md5("uno") + ".pdf"] = "uno";
-               })
-            << QList<QByteArray> { "generar", "-r", "." } << 0
-            << "./uno_" + md5("uno") + ".pdf: ya lleva su HASH\n" << QByteArray();
+        QTest::newRow("a name with its own digest is not tagged again") << Setup([=](Fixture &f, Listing &e) {
+            QVERIFY(put(f.path("uno_" + md5("uno") + ".pdf"), "uno"));
+            e["uno_" + md5("uno") + ".pdf"] = "uno";
+        }) << QList<QByteArray> { "generar", "-r", "." } << 0
+                                                                        << "./uno_" + md5("uno")
+                + ".pdf: ya lleva su HASH\n" << QByteArray();
 
-        QTest::newRow("the same file named twice is tagged once")
-            << Setup([=](Fixture &f, Listing &e) {
-                   QVERIFY(put(f.path("dos.txt"), "dos"));
-                   e["dos_" + md5("dos") + ".txt"] = "dos";
-               })
-            << QList<QByteArray> { "generar", "dos.txt", "./dos.txt" } << 0
-            << "dos.txt -> dos_" + md5("dos") + ".txt\n./dos.txt: es el mismo archivo que dos.txt, ya trabajado en "
-                                                 "esta orden\n"
-            << QByteArray();
+        QTest::newRow("the same file named twice is tagged once") << Setup([=](Fixture &f, Listing &e) {
+            QVERIFY(put(f.path("dos.txt"), "dos"));
+            e["dos_" + md5("dos") + ".txt"] = "dos";
+        }) << QList<QByteArray> { "generar", "dos.txt", "./dos.txt" }
+                                                                  << 0
+                                                                  << "dos.txt -> dos_" + md5("dos")
+                + ".txt\n./dos.txt: es el mismo archivo que dos.txt, ya trabajado en "
+                  "esta orden\n" << QByteArray();
 
         QTest::newRow("names with a newline or a backslash are escaped as md5sum does")
             << Setup([=](Fixture &f, Listing &e) {
@@ -202,7 +196,8 @@ private Q_SLOTS:
         const Ran ran = spawn(fixture.root, { Cli, "generar", "-r", "." }, out);
         ::close(out);
         QCOMPARE(ran.status, 2);
-        QVERIFY2(ran.err.contains("./salida.log: es el archivo en el que marbeto-cli escribe"), ran.err.constData());
+        QVERIFY2(ran.err.contains("./salida.log: es el archivo en el que marbeto-cli escribe"),
+            ran.err.constData());
         const Listing listing = fixture.listing();
         QVERIFY(listing.count("salida.log"));
         QVERIFY(listing.count("doc_" + md5("doc") + ".txt"));
@@ -216,8 +211,8 @@ private Q_SLOTS:
         Fixture fixture;
         QCOMPARE(::chmod(fixture.root.constData(), 0755), 0);
         QByteArray expectedOut;
-        QList<QByteArray> arguments { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit",
-            "--nproc=1", "--", Cli, "-j", "16", "consultar" };
+        QList<QByteArray> arguments { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+            "prlimit", "--nproc=1", "--", Cli, "-j", "16", "consultar" };
         for (const QByteArray name : { "1", "2", "3", "4", "5" }) {
             QVERIFY(put(fixture.path(name), name));
             arguments.append(name);
@@ -253,10 +248,8 @@ private Q_SLOTS:
         QTest::newRow("appended, generar") << Change(appended) << cli::Command::Generar;
         QTest::newRow("truncated, generar") << Change(truncated) << cli::Command::Generar;
         QTest::newRow("replaced, generar") << Change(replaced) << cli::Command::Generar;
-        QTest::newRow("appended, corroborar --cambiar")
-            << Change(appended) << cli::Command::Corroborar;
-        QTest::newRow("replaced, corroborar --cambiar")
-            << Change(replaced) << cli::Command::Corroborar;
+        QTest::newRow("appended, corroborar --cambiar") << Change(appended) << cli::Command::Corroborar;
+        QTest::newRow("replaced, corroborar --cambiar") << Change(replaced) << cli::Command::Corroborar;
     }
 
     void changes()
@@ -286,7 +279,8 @@ private Q_SLOTS:
         const cli::Outcome outcome = cli::complete(options, plans.front(), result);
         QCOMPARE(outcome.status, cli::Failed);
         QCOMPARE(outcome.err.size(), 1);
-        QVERIFY2(outcome.err.first().contains("el archivo cambió mientras se leía"), outcome.err.first().constData());
+        QVERIFY2(outcome.err.first().contains("el archivo cambió mientras se leía"),
+            outcome.err.first().constData());
         QCOMPARE(fixture.listing(), before);
     }
 
@@ -296,7 +290,8 @@ private Q_SLOTS:
         Fixture fixture;
         const QByteArray path = fixture.path("grande.bin");
         QVERIFY(put(path, QByteArray(3 << 20, 'x')));
-        auto opened = platform::OpenedFile::open(platform::decodePath(path), platform::OpenedFile::Access::Read);
+        auto opened
+            = platform::OpenedFile::open(platform::decodePath(path), platform::OpenedFile::Access::Read);
         QVERIFY(opened.ok());
         QCOMPARE(::truncate(path.constData(), 1 << 20), 0);
         platform::HashedData hashed;

@@ -35,7 +35,8 @@ private Q_SLOTS:
         QTest::newRow("ascii") << QByteArray("informe.pdf");
         QTest::newRow("utf-8") << QByteArray("informaci\xc3\xb3n \xf0\x9f\x93\x84.pdf");
         QTest::newRow("latin-1") << QByteArray("inf\xf3rme.pdf");
-        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf" "b");
+        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf"
+                                                      "b");
         QTest::newRow("encoded surrogate") << QByteArray("a\xed\xa0\x80z");
         QTest::newRow("cut sequence at the end") << QByteArray("euro\xe2\x82");
         QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
@@ -58,22 +59,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("plainName");
         QTest::addColumn<QString>("digest");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("tagged") << QStringLiteral("informe_%1.pdf").arg(Digest) << true << QStringLiteral("informe")
-                                << Digest << QStringLiteral(".pdf");
-        QTest::newRow("lower-case digest") << QStringLiteral("informe_%1.pdf").arg(Digest.toLower()) << true
-                                           << QStringLiteral("informe") << Digest.toLower() << QStringLiteral(".pdf");
-        QTest::newRow("digest alone") << QStringLiteral("%1.tar.gz").arg(Digest) << true << QString() << Digest
-                                      << QStringLiteral(".tar.gz");
+        QTest::newRow("tagged") << QStringLiteral("informe_%1.pdf").arg(Digest) << true
+                                << QStringLiteral("informe") << Digest << QStringLiteral(".pdf");
+        QTest::newRow("lower-case digest")
+            << QStringLiteral("informe_%1.pdf").arg(Digest.toLower()) << true << QStringLiteral("informe")
+            << Digest.toLower() << QStringLiteral(".pdf");
+        QTest::newRow("digest alone") << QStringLiteral("%1.tar.gz").arg(Digest) << true << QString()
+                                      << Digest << QStringLiteral(".tar.gz");
         QTest::newRow("descriptive name of 32 characters")
             << QStringLiteral("Acta de la reunión del consejo 2024.docx") << false << QString() << QString()
             << QString();
-        QTest::newRow("one letter past F") << QStringLiteral("x_0123456789ABCDEF0123456789ABCDEG.pdf") << false
-                                           << QString() << QString() << QString();
+        QTest::newRow("one letter past F") << QStringLiteral("x_0123456789ABCDEF0123456789ABCDEG.pdf")
+                                           << false << QString() << QString() << QString();
         QTest::newRow("no dot") << QStringLiteral("informe_%1").arg(Digest) << false << QString() << QString()
                                 << QString();
-        QTest::newRow("digest after the first dot") << QStringLiteral("a.b_%1.pdf").arg(Digest) << false << QString()
-                                                    << QString() << QString();
-        QTest::newRow("short stem") << QStringLiteral("corto.txt") << false << QString() << QString() << QString();
+        QTest::newRow("digest after the first dot")
+            << QStringLiteral("a.b_%1.pdf").arg(Digest) << false << QString() << QString() << QString();
+        QTest::newRow("short stem") << QStringLiteral("corto.txt") << false << QString() << QString()
+                                    << QString();
     }
 
     void whatCountsAsATag()
@@ -126,7 +129,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("ENOENT") << ENOENT << 53 << QStringLiteral("No se encontró el archivo");
         QTest::newRow("EACCES") << EACCES << 70 << QStringLiteral("Permiso denegado");
-        QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << 52 << QStringLiteral("Nombre o número de archivo incorrecto");
+        QTest::newRow("ENAMETOOLONG")
+            << ENAMETOOLONG << 52 << QStringLiteral("Nombre o número de archivo incorrecto");
         QTest::newRow("EMFILE") << EMFILE << 67 << QStringLiteral("demasiados archivos abiertos");
         QTest::newRow("ENXIO") << ENXIO << 75 << QStringLiteral("no hay dispositivo");
         QTest::newRow("ELOOP") << ELOOP << 75 << QStringLiteral("enlaces simbólicos");

@@ -144,7 +144,8 @@ private Q_SLOTS:
         m_test.hashing.onMake = [this] { QVERIFY(append(path("informe.pdf"), " y después")); };
         click(QStringLiteral("Command1(2)"));
         QCOMPARE(m_test.messages.shown.size(), 1);
-        QVERIFY2(m_test.messages.shown.first().text.contains(Changed), qPrintable(m_test.messages.shown.first().text));
+        QVERIFY2(m_test.messages.shown.first().text.contains(Changed),
+            qPrintable(m_test.messages.shown.first().text));
         QCOMPARE(namesIn(m_root), QList<QByteArray> { "informe.pdf" });
     }
 
@@ -179,7 +180,8 @@ private Q_SLOTS:
         };
         click(QStringLiteral("Command1(1)"));
         QCOMPARE(m_test.messages.shown.size(), 2);
-        QVERIFY2(m_test.messages.shown.at(1).text.contains(Changed), qPrintable(m_test.messages.shown.at(1).text));
+        QVERIFY2(
+            m_test.messages.shown.at(1).text.contains(Changed), qPrintable(m_test.messages.shown.at(1).text));
         QCOMPARE(namesIn(m_root), QList<QByteArray> { name });
         QCOMPARE(control<QLineEdit>(m_screen, QStringLiteral("Text1(1)"))->text(), QString());
     }

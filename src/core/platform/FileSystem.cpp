@@ -47,7 +47,8 @@ Failure withReason(int number, const QString &reason)
 
 Failure notRegular()
 {
-    return withReason(PathAccess, QStringLiteral("no es un archivo común (carpeta, tubería, socket o dispositivo)"));
+    return withReason(
+        PathAccess, QStringLiteral("no es un archivo común (carpeta, tubería, socket o dispositivo)"));
 }
 
 } // namespace
@@ -64,7 +65,8 @@ Failure failureFromErrno(int err)
     case EROFS:
         return withReason(PermissionDenied, QStringLiteral("el sistema de archivos es de solo lectura"));
     case ETXTBSY:
-        return withReason(PermissionDenied, QStringLiteral("el archivo es un programa que se está ejecutando"));
+        return withReason(
+            PermissionDenied, QStringLiteral("el archivo es un programa que se está ejecutando"));
     case ENAMETOOLONG:
         return { BadFileName, errorDescription(BadFileName) };
     case EMFILE:
