@@ -222,27 +222,34 @@ QByteArray problemLine(const QString &path, const QString &message)
     return QByteArrayLiteral("marbeto-cli: ") + platform::printableName(path) + ": " + message.toUtf8();
 }
 
+Planner::Planner(const Options &options)
+    : m_command(options.command)
+    , m_renames(options.command == Command::Generar || options.retag)
+{ }
+
+Plan Planner::plan(const Input &input)
+{
+    Plan plan = planFor(m_command, m_renames, input);
+    if (m_renames && plan.needsDigest() && input.target.kind == FileKind::Regular) {
+        const auto [at, first] = m_seen.try_emplace({ input.target.device, input.target.inode }, input.path);
+        if (!first) {
+            Outcome outcome;
+            outcome.out.append(resultLine({}, { input.path, at->second },
+                { QByteArrayLiteral(": es el mismo archivo que "),
+                    QByteArrayLiteral(", ya trabajado en esta orden") }));
+            plan.settled = outcome;
+        }
+    }
+    return plan;
+}
+
 std::vector<Plan> planAll(const Options &options, const std::vector<Input> &inputs)
 {
-    const bool renames = options.command == Command::Generar || options.retag;
+    Planner planner(options);
     std::vector<Plan> plans;
     plans.reserve(inputs.size());
-    std::map<std::pair<quint64, quint64>, QString> seen;
-    for (const Input &input : inputs) {
-        Plan plan = planFor(options.command, renames, input);
-        if (renames && plan.needsDigest() && input.target.kind == FileKind::Regular) {
-            const auto [at, first]
-                = seen.try_emplace({ input.target.device, input.target.inode }, input.path);
-            if (!first) {
-                Outcome outcome;
-                outcome.out.append(resultLine({}, { input.path, at->second },
-                    { QByteArrayLiteral(": es el mismo archivo que "),
-                        QByteArrayLiteral(", ya trabajado en esta orden") }));
-                plan.settled = outcome;
-            }
-        }
-        plans.push_back(std::move(plan));
-    }
+    for (const Input &input : inputs)
+        plans.push_back(planner.plan(input));
     return plans;
 }
 

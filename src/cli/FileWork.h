@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -47,8 +48,22 @@ struct DigestResult
     std::optional<platform::Failure> failure;
 };
 
-// Settles what can be settled from the names alone, in the windows' order, for every input of a run
-// (a file named twice in one run is worked on once).
+// Settles what can be settled from the names alone, in the windows' order, one input after the other
+// of a run. A run that renames remembers the files it has met, so that a file named twice is worked
+// on once; a run that renames nothing remembers nothing.
+class Planner
+{
+public:
+    explicit Planner(const Options &options);
+    [[nodiscard]] Plan plan(const Input &input);
+
+private:
+    Command m_command;
+    bool m_renames;
+    std::map<std::pair<quint64, quint64>, QString> m_seen;
+};
+
+// The plans of every input, in order.
 [[nodiscard]] std::vector<Plan> planAll(const Options &options, const std::vector<Input> &inputs);
 
 // Finishes one file once its digest is known: prints, and for generar (and corroborar --cambiar)

@@ -39,41 +39,6 @@ Input inputFor(const QString &path)
     return input;
 }
 
-class Walker
-{
-public:
-    explicit Walker(std::vector<Input> &inputs)
-        : m_inputs(inputs)
-    { }
-
-    void walk(const QString &folder, const platform::FileIdentity &id)
-    {
-        if (!m_walked.insert({ id.device, id.inode }).second)
-            return;
-        const auto entries = platform::listFolder(folder);
-        if (!entries) {
-            m_inputs.push_back({ folder, false, {},
-                QStringLiteral("no se pudo leer la carpeta: ") + entries.failure().description });
-            return;
-        }
-        for (const platform::FolderEntry &entry : entries.value()) {
-            const QString path = joinPath(folder, entry.name);
-            Input input = inputFor(path);
-            if (input.isLink && input.target.kind == FileKind::Folder)
-                continue; // not followed: the walk stays inside the tree
-            if (!input.isLink && input.target.kind == FileKind::Folder) {
-                walk(path, input.target);
-                continue;
-            }
-            m_inputs.push_back(std::move(input));
-        }
-    }
-
-private:
-    std::vector<Input> &m_inputs;
-    std::set<std::pair<quint64, quint64>> m_walked;
-};
-
 } // namespace
 
 QString joinPath(const QString &folder, const QString &name)
@@ -83,24 +48,69 @@ QString joinPath(const QString &folder, const QString &name)
     return folder + platform::PathSeparator + name;
 }
 
-std::vector<Input> expandInputs(const QStringList &given, bool recursive)
+InputStream::InputStream(QStringList given, bool recursive)
+    : m_given(std::move(given))
+    , m_recursive(recursive)
+{ }
+
+std::optional<Input> InputStream::enter(const QString &folder, const platform::FileIdentity &id)
 {
-    std::vector<Input> inputs;
-    Walker walker(inputs);
-    for (const QString &path : given) {
+    // A folder reached twice (a bind mount, a folder named twice) is walked once.
+    if (!m_walked.insert({ id.device, id.inode }).second)
+        return std::nullopt;
+    auto entries = platform::listFolder(folder);
+    if (!entries)
+        return Input { folder, false, {},
+            QStringLiteral("no se pudo leer la carpeta: ") + entries.failure().description };
+    m_stack.push_back({ folder, std::move(entries.value()), 0 });
+    return std::nullopt;
+}
+
+std::optional<Input> InputStream::next()
+{
+    for (;;) {
+        while (!m_stack.empty()) {
+            Level &top = m_stack.back();
+            if (top.index >= top.entries.size()) {
+                m_stack.pop_back();
+                continue;
+            }
+            const QString path = joinPath(top.folder, top.entries[top.index++].name);
+            Input input = inputFor(path);
+            if (input.isLink && input.target.kind == FileKind::Folder)
+                continue; // not followed: the walk stays inside the tree
+            if (!input.isLink && input.target.kind == FileKind::Folder) {
+                // Subfolders are walked where their names fall.
+                if (auto problem = enter(path, input.target))
+                    return problem;
+                continue;
+            }
+            return input;
+        }
+        if (m_nextGiven >= m_given.size())
+            return std::nullopt;
+        const QString path = m_given.at(m_nextGiven++);
         Input input = inputFor(path);
         if (input.problem.isEmpty() && input.target.kind == FileKind::Folder) {
             // A folder named on the command line is walked even through a link: the person chose it.
-            if (recursive)
-                walker.walk(path, input.target);
-            else
-                inputs.push_back({ path, input.isLink, input.target, folderWithoutRecursion() });
+            if (!m_recursive)
+                return Input { path, input.isLink, input.target, folderWithoutRecursion() };
+            if (auto problem = enter(path, input.target))
+                return problem;
             continue;
         }
         // Missing files and the rest are left to the file's own work, which reports them as the
         // windows would.
-        inputs.push_back(std::move(input));
+        return input;
     }
+}
+
+std::vector<Input> expandInputs(const QStringList &given, bool recursive)
+{
+    std::vector<Input> inputs;
+    InputStream stream(given, recursive);
+    while (auto input = stream.next())
+        inputs.push_back(std::move(*input));
     return inputs;
 }
 

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -16,6 +19,31 @@ struct Input
     bool isLink = false; // the path itself is a symbolic link
     platform::FileIdentity target; // what the path leads to, links followed (kind Missing: nothing)
     QString problem; // non-empty: the file cannot be worked on, and why (found while listing)
+};
+
+// The files to work on, one at a time and in order, so that a run over a huge tree holds only the
+// folders it is inside of, never the whole list. The order and rules are those of expandInputs().
+class InputStream
+{
+public:
+    InputStream(QStringList given, bool recursive);
+    [[nodiscard]] std::optional<Input> next();
+
+private:
+    struct Level
+    {
+        QString folder;
+        std::vector<platform::FolderEntry> entries;
+        std::size_t index = 0;
+    };
+    // Starts walking a folder; a folder that cannot be listed comes back as a problem.
+    [[nodiscard]] std::optional<Input> enter(const QString &folder, const platform::FileIdentity &id);
+
+    QStringList m_given;
+    qsizetype m_nextGiven = 0;
+    bool m_recursive = false;
+    std::vector<Level> m_stack;
+    std::set<std::pair<quint64, quint64>> m_walked;
 };
 
 // Expands the names given into the files to work on, in order. Without `recursive` a folder is a

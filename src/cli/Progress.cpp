@@ -34,10 +34,12 @@ void ProgressLine::clear()
 QString progressText(qsizetype filesDone, qsizetype totalFiles, qint64 bytesDone, qint64 totalBytes)
 {
     constexpr qint64 MiB = qint64(1) << 20;
-    QString text = QStringLiteral("marbeto-cli: %1 de %2 archivos, %3 MiB")
-                       .arg(filesDone)
-                       .arg(totalFiles)
-                       .arg(bytesDone / MiB);
+    QString text = totalFiles < 0
+        ? QStringLiteral("marbeto-cli: %1 archivos, %2 MiB").arg(filesDone).arg(bytesDone / MiB)
+        : QStringLiteral("marbeto-cli: %1 de %2 archivos, %3 MiB")
+              .arg(filesDone)
+              .arg(totalFiles)
+              .arg(bytesDone / MiB);
     if (totalBytes > 0) {
         const qint64 shown = std::min(bytesDone, totalBytes);
         text += QStringLiteral(" de %1 MiB (%2 %)").arg(totalBytes / MiB).arg(shown * 100 / totalBytes);

@@ -16,6 +16,12 @@ public:
         qint64 totalBytes);
 
     void show(qsizetype filesDone, qint64 bytesDone);
+    // Totals become known once the whole list of files has been seen; until then (-1) none is shown.
+    void setTotals(qsizetype totalFiles, qint64 totalBytes)
+    {
+        m_totalFiles = totalFiles;
+        m_totalBytes = totalBytes;
+    }
     // Erases the line so that other output starts on a clean line.
     void clear();
 
@@ -28,7 +34,7 @@ private:
     bool m_drawn = false;
 };
 
-// The text of the progress line.
+// The text of the progress line; a total below 0 is not known.
 [[nodiscard]] QString progressText(
     qsizetype filesDone, qsizetype totalFiles, qint64 bytesDone, qint64 totalBytes);
 

@@ -165,45 +165,69 @@ int checkLists(const Options &options, const RunStreams &streams)
 
 } // namespace
 
+// How many files are walked and planned ahead of their reading: enough that the threads rarely wait
+// at a batch's end, few enough that memory does not depend on the number of files.
+constexpr std::size_t BatchSize = 4096;
+
 int run(const Options &options, const RunStreams &streams)
 {
     if (options.command == Command::Comprobar)
         return checkLists(options, streams);
-    // The inputs are let go once planned: the plans hold all that the run needs.
-    const std::vector<Plan> plans = planAll(options, expandInputs(options.files, options.recursive));
+    // The files go through in batches, walked and planned as they come: memory stays the same whatever
+    // the number of files (but for the files met, when a run renames).
+    InputStream inputs(options.files, options.recursive);
+    Planner planner(options);
     const bool renames = options.command == Command::Generar || options.retag;
-
-    std::vector<DigestJob> jobs;
-    jobs.reserve(plans.size());
-    qint64 totalBytes = 0;
-    for (const Plan &plan : plans) {
-        const bool read = plan.needsDigest();
-        jobs.push_back({ read ? plan.path() : QString(), renames });
-        if (read && plan.input.target.size > 0)
-            totalBytes += plan.input.target.size;
-    }
-
-    ParallelDigests digests(std::move(jobs), effectiveJobs(options.jobs), streams.createHashedData);
-    ProgressLine progress(
-        streams.err, streams.progress, streams.progressDelay, qsizetype(plans.size()), totalBytes);
+    ProgressLine progress(streams.err, streams.progress, streams.progressDelay, -1, -1);
     int worst = Fine;
-    for (std::size_t i = 0; i < plans.size(); ++i) {
-        const auto tick = [&] {
-            // Results waiting in the buffer are not held back by a long read; a failure shows later.
-            std::fflush(streams.out);
-            progress.show(qsizetype(i), digests.bytesRead());
-        };
-        const DigestResult digest = digests.take(i, tick, std::chrono::milliseconds(200));
-        // Renames happen here, in the files' order, on this thread only.
-        const Outcome outcome = complete(options, plans[i], digest);
-        progress.clear();
-        // A report that is lost is a failure: stop before the next rename.
-        if (!writeLines(streams.out, outcome.out, renames ? Flush::Now : Flush::Later)
-            || (!outcome.err.isEmpty() && std::fflush(streams.out) != 0))
-            return writeFailure(streams, errno);
-        writeLines(streams.err, outcome.err);
-        worst = std::max(worst, int(outcome.status));
-        progress.show(qsizetype(i + 1), digests.bytesRead());
+    qsizetype filesBefore = 0;
+    qint64 bytesBefore = 0;
+    for (bool firstBatch = true;; firstBatch = false) {
+        std::vector<Plan> plans;
+        plans.reserve(BatchSize);
+        while (plans.size() < BatchSize) {
+            auto input = inputs.next();
+            if (!input)
+                break;
+            plans.push_back(planner.plan(*input));
+        }
+        if (plans.empty())
+            break;
+
+        std::vector<DigestJob> jobs;
+        jobs.reserve(plans.size());
+        qint64 batchBytes = 0;
+        for (const Plan &plan : plans) {
+            const bool read = plan.needsDigest();
+            jobs.push_back({ read ? plan.path() : QString(), renames });
+            if (read && plan.input.target.size > 0)
+                batchBytes += plan.input.target.size;
+        }
+        // A run that fits in one batch knows its totals from the start.
+        if (firstBatch && plans.size() < BatchSize)
+            progress.setTotals(qsizetype(plans.size()), batchBytes);
+
+        ParallelDigests digests(std::move(jobs), effectiveJobs(options.jobs), streams.createHashedData);
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            const auto tick = [&] {
+                // Results waiting in the buffer are not held back by a long read; a failure shows later.
+                std::fflush(streams.out);
+                progress.show(filesBefore + qsizetype(i), bytesBefore + digests.bytesRead());
+            };
+            const DigestResult digest = digests.take(i, tick, std::chrono::milliseconds(200));
+            // Renames happen here, in the files' order, on this thread only.
+            const Outcome outcome = complete(options, plans[i], digest);
+            progress.clear();
+            // A report that is lost is a failure: stop before the next rename.
+            if (!writeLines(streams.out, outcome.out, renames ? Flush::Now : Flush::Later)
+                || (!outcome.err.isEmpty() && std::fflush(streams.out) != 0))
+                return writeFailure(streams, errno);
+            writeLines(streams.err, outcome.err);
+            worst = std::max(worst, int(outcome.status));
+            progress.show(filesBefore + qsizetype(i + 1), bytesBefore + digests.bytesRead());
+        }
+        filesBefore += qsizetype(plans.size());
+        bytesBefore += digests.bytesRead();
     }
     progress.clear();
     if (std::fflush(streams.out) != 0 || std::ferror(streams.out))

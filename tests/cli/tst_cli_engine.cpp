@@ -536,8 +536,51 @@ private Q_SLOTS:
         QCOMPARE(made.load(), standIn ? files : 0);
     }
 
-    // Ten times the files, not ten times the memory: what grows is the list of names, not buffers,
-    // contents or open files. The margin takes in about a kilobyte for each name.
+    // A run longer than one batch of planned files keeps every result, in order, across the seams;
+    // generar renames each file once.
+    void runsLongerThanABatch_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("consultar") << QByteArray("consultar");
+        QTest::newRow("generar") << QByteArray("generar");
+    }
+
+    void runsLongerThanABatch()
+    {
+        QFETCH(QByteArray, command);
+        Fixture fixture;
+        const int count = 9000; // more than two batches of 4,096
+        QCOMPARE(::mkdir(fixture.path("lote").constData(), 0755), 0);
+        for (int i = 0; i < count; ++i)
+            QVERIFY(put(fixture.path("lote/" + QByteArray::number(i) + ".txt"), QByteArray::number(i)));
+        const Listing before = fixture.listing();
+        const Ran ran = spawn(fixture.root, { Cli, "-j", "2", command, "-r", "lote" });
+        QCOMPARE(ran.err, QByteArray());
+        QCOMPARE(ran.status, 0);
+        QByteArray expected;
+        Listing after;
+        for (const auto &[name, content] : before) {
+            if (name == "lote/")
+                continue;
+            const QByteArray digest = md5(content);
+            if (command == "consultar") {
+                expected += digest + "  " + name + '\n';
+            } else {
+                const QByteArray tagged = name.chopped(4) + '_' + digest + ".txt";
+                expected += name + " -> " + tagged + '\n';
+                after[tagged] = content;
+            }
+        }
+        QCOMPARE(ran.out.count('\n'), qsizetype(count));
+        QCOMPARE(ran.out, expected);
+        if (command == "generar") {
+            after["lote/"] = {};
+            QCOMPARE(fixture.listing(), after);
+        }
+    }
+
+    // Ten times the files, not more memory: files are walked, planned and read in batches, so what
+    // grows is only the listing of the one folder being walked (here all the files share one folder).
     void memoryDoesNotFollowTheFiles()
     {
 #if defined(__SANITIZE_ADDRESS__)
@@ -552,8 +595,8 @@ private Q_SLOTS:
         QCOMPARE(few.first, 0);
         QCOMPARE(many.first, 0);
         qInfo("peak memory: %ld KiB for 2,000 files, %ld KiB for 20,000", few.second, many.second);
-        // Holding each file's 4 KiB, or a buffer per file, would add 80 MiB or more.
-        QVERIFY2(many.second < few.second + 24 * 1024,
+        // Holding each file's plan, as a run that lists everything first does, adds about 9 MiB here.
+        QVERIFY2(many.second < few.second + 4 * 1024,
             qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(few.second).arg(many.second)));
     }
 };
