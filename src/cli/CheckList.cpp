@@ -1,21 +1,11 @@
 #include "cli/CheckList.h"
 
+#include "naming/TaggedName.h"
 #include "platform/RawPath.h"
 
 namespace cli {
 
 namespace {
-
-bool isHex(const QByteArray &text)
-{
-    if (text.size() != 32)
-        return false;
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
-}
 
 std::optional<QByteArray> unescape(const QByteArray &name)
 {
@@ -68,7 +58,7 @@ std::optional<ListLine> parseListLine(QByteArray line)
         digest = line.left(32);
         name = line.mid(34);
     }
-    if (!isHex(digest) || name.isEmpty())
+    if (!naming::isDigestText(QString::fromLatin1(digest)) || name.isEmpty())
         return std::nullopt;
     if (escaped) {
         const auto plain = unescape(name);

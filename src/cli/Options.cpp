@@ -1,5 +1,7 @@
 #include "cli/Options.h"
 
+#include "naming/TaggedName.h"
+
 #include <thread>
 
 namespace cli {
@@ -52,17 +54,6 @@ bool isNamed(const QString &argument, const QString &name)
     return argument == name || argument.startsWith(name + u'=');
 }
 
-bool isHexDigest(const QString &text)
-{
-    if (text.size() != 32)
-        return false;
-    for (const QChar c : text) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f')))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 ParsedCommandLine parseCommandLine(const QStringList &arguments)
@@ -107,7 +98,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             const auto value = optionValue(arguments, i, QStringLiteral("--esperado"));
             // Pasted from a page or a mail: surrounding blanks do not count, letter case neither.
             const QString digest = value ? value->trimmed() : QString();
-            if (!isHexDigest(digest))
+            if (!naming::isDigestText(digest))
                 return usageError(
                     QStringLiteral("--esperado espera un HASH MD5 de 32 dígitos hexadecimales, no «%1»")
                         .arg(value.value_or(QString())));

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 
-#include <unistd.h>
-
 namespace digest {
 
 FileSource::FileSource(
@@ -11,7 +9,6 @@ FileSource::FileSource(
     : m_file(std::move(file))
     , m_outcome(outcome)
     , m_watch(watch)
-    , m_fd(m_file->handle())
 { }
 
 FileSource::~FileSource()
@@ -25,24 +22,17 @@ std::ptrdiff_t FileSource::read(std::byte *into, std::size_t max)
         m_outcome.failure = cancelled();
         return -ECANCELED;
     }
-    ssize_t got = 0;
-    do {
-        // By offset, so that nothing else about the descriptor matters.
-        got = ::pread(m_fd, into, max, off_t(m_offset));
-    } while (got < 0 && errno == EINTR);
+    // By offset, so that nothing else about the descriptor matters.
+    const std::ptrdiff_t got = m_file->readAt(reinterpret_cast<char *>(into), max, m_offset);
     if (got < 0)
-        return -errno;
+        return got;
     if (got > 0) {
         m_offset += got;
         if (m_watch.bytesRead)
             m_watch.bytesRead->fetch_add(got, std::memory_order_relaxed);
         return got;
     }
-    const auto now = m_file->identityNow();
-    if (!now)
-        m_outcome.failure = now.failure();
-    else if (!now->sameState(m_file->identityAtOpen()) || m_offset != now->size)
-        m_outcome.failure = platform::changedWhileReading();
+    m_outcome.failure = checkReadEnd(*m_file, m_offset);
     // A failure found here ends the job with no digest at all.
     return m_outcome.failure ? -ESTALE : 0;
 }
@@ -58,14 +48,9 @@ platform::Result<QString> engineDigest(const md5mb::Result &result, const ReadOu
 
 QString hexDigest(const md5mb::Digest &digest)
 {
-    static constexpr char16_t Hex[] = u"0123456789ABCDEF";
-    QString text(2 * qsizetype(digest.size()), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const std::uint8_t byte : digest) {
-        *out++ = QChar(Hex[byte >> 4]);
-        *out++ = QChar(Hex[byte & 15]);
-    }
-    return text;
+    const auto bytes
+        = QByteArray::fromRawData(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()));
+    return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
 } // namespace digest

@@ -36,7 +36,6 @@ private:
     std::unique_ptr<platform::OpenedFile> m_file;
     ReadOutcome &m_outcome;
     ReadWatch m_watch;
-    int m_fd;
     qint64 m_offset = 0;
 };
 

@@ -16,6 +16,7 @@ namespace digest {
 
 // Holds the file open for reading under number 1 while its digest is taken. `HashdeArchivo` is written
 // only on success; after a failure number 1 stays open for the caller's failure handling to close.
-void ObtengoHashArchivo(QString &HashdeArchivo, const QString &path, const platform::DigestServices &services);
+void ObtengoHashArchivo(
+    QString &HashdeArchivo, const QString &path, const platform::DigestServices &services);
 
 } // namespace digest

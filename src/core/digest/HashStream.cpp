@@ -2,7 +2,6 @@
 
 #include "platform/VbError.h"
 
-#include <cerrno>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -10,15 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace digest {
 
-namespace {
-
-// The end of a read: the file kept its size and times, and what was read is all it holds.
-platform::Status checkEnd(const platform::OpenedFile &file, qint64 total)
+platform::Status checkReadEnd(const platform::OpenedFile &file, qint64 total)
 {
     const auto now = file.identityNow();
     if (!now)
@@ -27,8 +20,6 @@ platform::Status checkEnd(const platform::OpenedFile &file, qint64 total)
         return platform::changedWhileReading();
     return std::nullopt;
 }
-
-} // namespace
 
 std::unique_ptr<platform::HashedData> newMd5(const platform::HashedDataFactory &createHashedData)
 {
@@ -66,7 +57,7 @@ platform::Status hashOpenedFile(
         if (watch.bytesRead)
             watch.bytesRead->fetch_add(got, std::memory_order_relaxed);
     }
-    return checkEnd(file, total);
+    return checkReadEnd(file, total);
 }
 
 namespace {
@@ -79,8 +70,8 @@ public:
     static constexpr qint64 Free = std::numeric_limits<qint64>::min();
     static constexpr qint64 ReadAheadBytes = 8 * ChunkSize;
 
-    explicit ReadAhead(int fd)
-        : m_fd(fd)
+    explicit ReadAhead(const platform::OpenedFile &file)
+        : m_file(file)
     {
         for (auto &buffer : m_buffers)
             buffer.resize(static_cast<std::size_t>(ChunkSize));
@@ -99,12 +90,8 @@ public:
                     return;
             }
             // Asks the disk for what comes after this chunk while this one is read and hashed.
-            ::posix_fadvise(m_fd, off_t(offset + ChunkSize), off_t(ReadAheadBytes), POSIX_FADV_WILLNEED);
-            ssize_t got = 0;
-            do {
-                got = ::pread(m_fd, m_buffers[b].data(), m_buffers[b].size(), off_t(offset));
-            } while (got < 0 && errno == EINTR);
-            const qint64 result = got < 0 ? -qint64(errno) : qint64(got);
+            m_file.willNeed(offset + ChunkSize, ReadAheadBytes);
+            const qint64 result = m_file.readAt(m_buffers[b].data(), m_buffers[b].size(), offset);
             {
                 const std::lock_guard lock(m_mutex);
                 m_got[b] = result;
@@ -144,7 +131,7 @@ private:
         m_changed.notify_all();
     }
 
-    int m_fd;
+    const platform::OpenedFile &m_file;
     std::vector<char> m_buffers[2];
     qint64 m_got[2] { Free, Free };
     bool m_quit = false;
@@ -157,7 +144,7 @@ private:
 platform::Status hashOpenedFileOverlapped(
     platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
 {
-    ReadAhead ahead(file.handle());
+    ReadAhead ahead(file);
     std::thread reader;
     try {
         reader = std::thread([&] { ahead.readAll(); });
@@ -191,7 +178,7 @@ platform::Status hashOpenedFileOverlapped(
             watch.bytesRead->fetch_add(got, std::memory_order_relaxed);
         ahead.release(b);
     }
-    return checkEnd(file, total);
+    return checkReadEnd(file, total);
 }
 
 platform::Result<FileDigest> digestFile(const QString &path,

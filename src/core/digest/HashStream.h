@@ -22,7 +22,12 @@ struct ReadWatch
 };
 
 // A hashing object set to MD5; raises what the factory raises (429 when the component cannot be had).
-[[nodiscard]] std::unique_ptr<platform::HashedData> newMd5(const platform::HashedDataFactory &createHashedData);
+[[nodiscard]] std::unique_ptr<platform::HashedData> newMd5(
+    const platform::HashedDataFactory &createHashedData);
+
+// The end of a read: the file kept its size and times since it was opened, and the `total` bytes read
+// are all it holds; otherwise the file changed while it was read.
+[[nodiscard]] platform::Status checkReadEnd(const platform::OpenedFile &file, qint64 total);
 
 // The failure a stopped read gives.
 [[nodiscard]] platform::Failure cancelled();

@@ -190,6 +190,20 @@ QFile &OpenedFile::device()
     return m_file;
 }
 
+std::ptrdiff_t OpenedFile::readAt(char *into, std::size_t max, qint64 offset) const
+{
+    ssize_t got = 0;
+    do {
+        got = ::pread(m_fd, into, max, off_t(offset));
+    } while (got < 0 && errno == EINTR);
+    return got < 0 ? -std::ptrdiff_t(errno) : std::ptrdiff_t(got);
+}
+
+void OpenedFile::willNeed(qint64 offset, qint64 length) const
+{
+    ::posix_fadvise(m_fd, off_t(offset), off_t(length), POSIX_FADV_WILLNEED);
+}
+
 Result<FileIdentity> OpenedFile::identityNow() const
 {
     struct stat st

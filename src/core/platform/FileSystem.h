@@ -56,7 +56,11 @@ public:
 
     // The file as a Qt device, set up on first use: many files are only read by number.
     [[nodiscard]] QFile &device();
-    [[nodiscard]] int handle() const { return m_fd; }
+    // Reads up to `max` bytes at `offset`, whatever the descriptor's position: the bytes read, 0 at the
+    // end, or the negative errno.
+    [[nodiscard]] std::ptrdiff_t readAt(char *into, std::size_t max, qint64 offset) const;
+    // Tells the system that these bytes will be read soon.
+    void willNeed(qint64 offset, qint64 length) const;
     [[nodiscard]] const FileIdentity &identityAtOpen() const { return m_atOpen; }
     // The open file's state now.
     [[nodiscard]] Result<FileIdentity> identityNow() const;

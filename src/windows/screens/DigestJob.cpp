@@ -50,11 +50,7 @@ void DigestJob::workerEnded()
 {
     if (!m_thread)
         return;
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
-    m_services.files->Close(m_number);
-    m_number = 0;
+    endWorker();
 
     Outcome outcome = Outcome::Digest;
     if (m_stop.load()) {
@@ -74,6 +70,11 @@ void DigestJob::stopAndWait()
     if (!m_thread)
         return;
     m_stop = true;
+    endWorker();
+}
+
+void DigestJob::endWorker()
+{
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;

@@ -50,6 +50,8 @@ Q_SIGNALS:
 private:
     void workerEnded();
     void stopAndWait();
+    // Waits for the worker, which has ended or been told to stop, and gives its number back.
+    void endWorker();
 
     const platform::DigestServices &m_services;
     std::unique_ptr<platform::HashedData> m_hashed;
