@@ -7,6 +7,11 @@ namespace cli {
 
 namespace {
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 std::optional<QByteArray> unescape(const QByteArray &name)
 {
     QByteArray out;
@@ -30,14 +35,52 @@ std::optional<QByteArray> unescape(const QByteArray &name)
     return out;
 }
 
+// "MD5 (name) = HASH" or "MD5(name)= HASH": the name runs to the last ")".
+bool splitTagged(const QByteArray &line, QByteArray &digest, QByteArray &name)
+{
+    qsizetype i = 3;
+    if (i < line.size() && line[i] == ' ')
+        ++i;
+    if (i >= line.size() || line[i] != '(')
+        return false;
+    const qsizetype open = i + 1;
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < open)
+        return false;
+    name = line.mid(open, close - open);
+    i = close + 1;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (i >= line.size() || line[i] != '=')
+        return false;
+    ++i;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    digest = line.mid(i);
+    return true;
+}
+
 } // namespace
 
-std::optional<ListLine> parseListLine(QByteArray line)
+ListParser::Parsed ListParser::parse(QByteArray line)
 {
+    Parsed parsed;
+    // Comments start in the first column, as md5sum has them.
+    if (line.startsWith('#')) {
+        parsed.kind = Kind::Skipped;
+        return parsed;
+    }
     if (line.endsWith('\r'))
         line.chop(1); // a list that went through a Windows mail
+    if (line.isEmpty()) {
+        parsed.kind = Kind::Skipped;
+        return parsed;
+    }
+    // A name cannot hold a NUL byte: whatever follows one would be read as another file.
+    if (line.contains('\0'))
+        return parsed;
     qsizetype start = 0;
-    while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+    while (start < line.size() && isBlank(line[start]))
         ++start;
     line = line.mid(start);
     const bool escaped = line.startsWith('\\');
@@ -46,27 +89,48 @@ std::optional<ListLine> parseListLine(QByteArray line)
 
     QByteArray digest;
     QByteArray name;
-    if (line.startsWith("MD5 (")) {
-        const qsizetype close = line.lastIndexOf(") = ");
-        if (close < 5)
-            return std::nullopt;
-        name = line.mid(5, close - 5);
-        digest = line.mid(close + 4);
+    if (line.startsWith("MD5 (") || line.startsWith("MD5(")) {
+        if (!splitTagged(line, digest, name))
+            return parsed;
     } else {
-        if (line.size() < 35 || line.at(32) != ' ' || (line.at(33) != ' ' && line.at(33) != '*'))
-            return std::nullopt;
+        if (line.size() < 34 || !isBlank(line.at(32)))
+            return parsed;
         digest = line.left(32);
-        name = line.mid(34);
+        // A line that is not one does not decide which form the list uses.
+        if (!naming::isDigestText(QString::fromLatin1(digest)))
+            return parsed;
+        qsizetype i = 33;
+        const bool standardMark = line.size() - i > 1 && (line.at(i) == ' ' || line.at(i) == '*');
+        if (!standardMark) {
+            if (m_untagged == Untagged::Standard)
+                return parsed;
+            m_untagged = Untagged::Reversed;
+        } else if (m_untagged != Untagged::Reversed) {
+            m_untagged = Untagged::Standard;
+            ++i;
+        }
+        name = line.mid(i);
     }
     if (!naming::isDigestText(QString::fromLatin1(digest)) || name.isEmpty())
-        return std::nullopt;
+        return parsed;
     if (escaped) {
         const auto plain = unescape(name);
         if (!plain)
-            return std::nullopt;
+            return parsed;
         name = *plain;
     }
-    return ListLine { QString::fromLatin1(digest).toUpper(), platform::decodePath(name) };
+    parsed.kind = Kind::Entry;
+    parsed.entry = ListLine { QString::fromLatin1(digest).toUpper(), platform::decodePath(name) };
+    return parsed;
+}
+
+std::optional<ListLine> parseListLine(QByteArray line)
+{
+    ListParser parser;
+    const auto parsed = parser.parse(std::move(line));
+    if (parsed.kind != ListParser::Kind::Entry)
+        return std::nullopt;
+    return parsed.entry;
 }
 
 } // namespace cli

@@ -80,12 +80,32 @@ platform::Status renameRead(const DigestResult &digest, const QString &path, con
     return platform::renameNoReplace(path, newPath);
 }
 
+// How a tag that equals the digest but for letter case is said.
+QByteArray caseNote(const QString &tag)
+{
+    return tag == tag.toLower() ? QByteArrayLiteral(" (en minúsculas)")
+                                : QByteArrayLiteral(" (en mayúsculas y minúsculas)");
+}
+
 Outcome generated(const Plan &plan, const DigestResult &digest)
 {
-    // A second run over the same files leaves the names that already carry their digest alone.
-    if (plan.tag && plan.tag->digest.compare(digest.digest, Qt::CaseInsensitive) == 0) {
+    if (plan.tag) {
         Outcome outcome;
-        outcome.out.append(resultLine({}, { plan.path() }, { QByteArrayLiteral(": ya lleva su HASH") }));
+        // A second run over the same files leaves the names that already carry their digest alone.
+        if (plan.tag->digest.compare(digest.digest, Qt::CaseInsensitive) == 0) {
+            QByteArray said = QByteArrayLiteral(": ya lleva su HASH");
+            if (plan.tag->digest != digest.digest)
+                said += caseNote(plan.tag->digest);
+            outcome.out.append(resultLine({}, { plan.path() }, { said }));
+            return outcome;
+        }
+        // A second tag would hide the first: only corroborar --cambiar replaces a tag.
+        outcome.out.append(resultLine({}, { plan.path() },
+            { QStringLiteral(": ya lleva un HASH distinto (en el nombre %1, en el contenido %2); no se le "
+                             "pone otro, use «corroborar --cambiar»")
+                    .arg(plan.tag->digest, digest.digest)
+                    .toUtf8() }));
+        outcome.status = Mismatch;
         return outcome;
     }
     const QString newPath = naming::taggedPathAtGeneration(
@@ -94,6 +114,7 @@ Outcome generated(const Plan &plan, const DigestResult &digest)
         return failure(plan.path(), renameFailureText(Command::Generar, *failed, newPath));
     Outcome outcome;
     outcome.out.append(resultLine({}, { plan.path(), newPath }, { QByteArrayLiteral(" -> ") }));
+    outcome.renamedTo = newPath;
     return outcome;
 }
 
@@ -101,17 +122,19 @@ Outcome checked(const Options &options, const Plan &plan, const DigestResult &di
 {
     Outcome outcome;
     const naming::TaggedName &tag = *plan.tag;
-    // Exact text comparison, letter case included, as the verification window makes it.
-    if (tag.digest == digest.digest) {
-        outcome.out.append(resultLine({}, { plan.path() }, { QByteArrayLiteral(": CORRECTO") }));
+    // Letter case does not make another digest: the same digest in lower case is the right tag, and
+    // --cambiar leaves it.
+    if (tag.digest.compare(digest.digest, Qt::CaseInsensitive) == 0) {
+        QByteArray said = QByteArrayLiteral(": CORRECTO");
+        if (tag.digest != digest.digest)
+            said += caseNote(tag.digest);
+        outcome.out.append(resultLine({}, { plan.path() }, { said }));
         return outcome;
     }
     outcome.status = Mismatch;
-    QString detail
-        = QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)").arg(tag.digest, digest.digest);
-    if (tag.digest.compare(digest.digest, Qt::CaseInsensitive) == 0)
-        detail += QStringLiteral(" (solo difieren en mayúsculas y minúsculas)");
-    QByteArray suffix = detail.toUtf8();
+    const QByteArray suffix = QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)")
+                                  .arg(tag.digest, digest.digest)
+                                  .toUtf8();
     if (options.retag) {
         const QString newPath = naming::retaggedPath(
             plan.path(), naming::fileNameOf(plan.path()), digest.digest, tag.plainName, tag.extension);
@@ -124,6 +147,7 @@ Outcome checked(const Options &options, const Plan &plan, const DigestResult &di
             outcome.status = Failed;
         } else {
             outcome.out.append(resultLine({}, { plan.path(), newPath }, { suffix + "; renombrado a " }));
+            outcome.renamedTo = newPath;
             return outcome;
         }
     }
@@ -177,6 +201,13 @@ Plan planFor(Command command, bool renames, const Input &input)
 {
     Plan plan;
     plan.input = input;
+    // An empty argument names no file, whatever the command.
+    if (input.path.isEmpty()) {
+        plan.settled = failure(input.path,
+            readFailureText(
+                command, { platform::FileNotFound, platform::errorDescription(platform::FileNotFound) }));
+        return plan;
+    }
     if (!input.problem.isEmpty()) {
         plan.settled = failure(input.path, input.problem);
         return plan;
@@ -230,6 +261,18 @@ Planner::Planner(const Options &options)
 Plan Planner::plan(const Input &input)
 {
     Plan plan = planFor(m_command, m_renames, input);
+    if (m_renames && input.isLink && input.target.kind == FileKind::Regular) {
+        const Key target { input.target.device, input.target.inode };
+        const auto was = m_renamed.find(target);
+        if (was != m_renamed.end() && plan.settled) {
+            plan.settled->err.append(problemLine(input.path,
+                QStringLiteral("el enlace apunta al nombre que tenía «%1», renombrado en esta orden; "
+                               "el enlace no se cambia")
+                    .arg(was->second)));
+        } else {
+            m_links.emplace(target, input.path);
+        }
+    }
     if (m_renames && plan.needsDigest() && input.target.kind == FileKind::Regular) {
         const auto [at, first] = m_seen.try_emplace({ input.target.device, input.target.inode }, input.path);
         if (!first) {
@@ -253,6 +296,21 @@ std::vector<Plan> planAll(const Options &options, const std::vector<Input> &inpu
     return plans;
 }
 
+QList<QByteArray> Planner::renamed(const Plan &plan, const QString &newPath)
+{
+    QList<QByteArray> lines;
+    const Key file { plan.input.target.device, plan.input.target.inode };
+    m_renamed.insert_or_assign(file, plan.path());
+    const auto [first, last] = m_links.equal_range(file);
+    for (auto link = first; link != last; ++link)
+        lines.append(problemLine(link->second,
+            QStringLiteral("el enlace sigue apuntando al nombre anterior; el archivo se renombró a «%1» y el "
+                           "enlace no se cambia")
+                .arg(newPath)));
+    m_links.erase(first, last);
+    return lines;
+}
+
 Outcome complete(const Options &options, const Plan &plan, const DigestResult &digest)
 {
     if (plan.settled)
@@ -263,7 +321,9 @@ Outcome complete(const Options &options, const Plan &plan, const DigestResult &d
     case Command::Consultar:
         return queried(options, plan, digest);
     case Command::Comprobar:
-        break; // lists are checked by checkLists()
+        // Lists are checked by checkLists(); a list entry here would be a fault of this program.
+        return failure(
+            plan.path(), QStringLiteral("error interno: una lista no se comprueba archivo por archivo"));
     case Command::Generar:
         return generated(plan, digest);
     case Command::Corroborar:

@@ -26,6 +26,7 @@ struct Outcome
     QList<QByteArray> out; // results, for standard output
     QList<QByteArray> err; // problems, for standard error
     Status status = Fine;
+    QString renamedTo; // the file's new path, when it was renamed
 };
 
 // What is known of a file before its content is read: the pieces of its name, and whether reading
@@ -56,11 +57,17 @@ class Planner
 public:
     explicit Planner(const Options &options);
     [[nodiscard]] Plan plan(const Input &input);
+    // Notes a rename that `plan` led to; gives the lines to add about links met in this run that
+    // pointed at the file by its old name and now lead nowhere (links themselves are never changed).
+    [[nodiscard]] QList<QByteArray> renamed(const Plan &plan, const QString &newPath);
 
 private:
+    using Key = std::pair<quint64, quint64>; // device and inode
     Command m_command;
     bool m_renames;
-    std::map<std::pair<quint64, quint64>, QString> m_seen;
+    std::map<Key, QString> m_seen;
+    std::multimap<Key, QString> m_links; // links met, by the file they lead to
+    std::map<Key, QString> m_renamed; // files renamed, by what they were
 };
 
 // The plans of every input, in order.

@@ -28,17 +28,27 @@ std::unique_ptr<md5mb::Engine> newEngine()
     }
 }
 
+// Files held open at once: those ahead, the one being finished, and a few for each thread's own use,
+// within what the process may still open.
+std::size_t lookAheadFor(int threads)
+{
+    constexpr qint64 Spare = 8;
+    const qint64 room = platform::openFilesAvailable() - Spare - 2 * qint64(std::max(threads, 1));
+    return std::size_t(std::clamp<qint64>(room, 1, qint64(ParallelDigests::MaxLookAhead)));
+}
+
 } // namespace
 
 ParallelDigests::ParallelDigests(
     std::vector<DigestJob> jobs, int threads, platform::HashedDataFactory createHashedData)
     : m_jobs(std::move(jobs))
+    , m_lookAhead(lookAheadFor(threads))
     , m_createHashedData(std::move(createHashedData))
-    , m_results(std::min(m_jobs.size(), LookAhead))
+    , m_results(std::min(m_jobs.size(), m_lookAhead))
     , m_ready(m_results.size(), 0)
 {
     const auto wanted
-        = std::count_if(m_jobs.begin(), m_jobs.end(), [](const DigestJob &j) { return !j.path.isEmpty(); });
+        = std::count_if(m_jobs.begin(), m_jobs.end(), [](const DigestJob &j) { return !j.skip; });
     m_useEngine = !m_createHashedData && wanted > 1;
     // A lone file: its reads overlap its hashing on a second thread.
     m_reading = !m_createHashedData && wanted == 1 ? digest::Reading::Overlapped : digest::Reading::OneThread;
@@ -72,7 +82,7 @@ ParallelDigests::~ParallelDigests()
 DigestResult ParallelDigests::digest(const DigestJob &job)
 {
     DigestResult result;
-    if (job.path.isEmpty())
+    if (job.skip)
         return result;
     try {
         auto digested
@@ -95,8 +105,8 @@ void ParallelDigests::publish(std::size_t i, DigestResult result)
     bool awaited = false;
     {
         const std::lock_guard lock(m_mutex);
-        m_results[i % LookAhead] = std::move(result);
-        m_ready[i % LookAhead] = 1;
+        m_results[i % m_lookAhead] = std::move(result);
+        m_ready[i % m_lookAhead] = 1;
         awaited = i == m_awaited;
     }
     // Only the result waited for wakes the asking thread; the others it finds ready.
@@ -106,7 +116,7 @@ void ParallelDigests::publish(std::size_t i, DigestResult result)
 
 bool ParallelDigests::roomFor(std::size_t files) const
 {
-    return m_next + files <= m_asked + LookAhead;
+    return m_next + files <= m_asked + m_lookAhead;
 }
 
 void ParallelDigests::runEngine(md5mb::Engine &engine)
@@ -127,7 +137,7 @@ void ParallelDigests::runEngine(md5mb::Engine &engine)
                 i = m_next++;
             }
             const DigestJob &job = m_jobs[i];
-            if (job.path.isEmpty()) {
+            if (job.skip) {
                 publish(i, {});
                 continue;
             }
@@ -181,7 +191,7 @@ void ParallelDigests::work()
 {
     const std::unique_ptr<md5mb::Engine> engine = m_useEngine ? newEngine() : nullptr;
     // An engine starts again only once it can fill its lanes, not for every file taken.
-    const std::size_t batch = engine ? std::size_t(engine->lanes()) : 1;
+    const std::size_t batch = engine ? std::min(std::size_t(engine->lanes()), m_lookAhead) : 1;
     for (;;) {
         std::size_t i = 0;
         {
@@ -207,30 +217,30 @@ DigestResult ParallelDigests::take(
         if (!m_ownEngine)
             return digest(m_jobs[i]);
         // The engine on this thread: this file and the look-ahead after it, then their results one by one.
-        while (!m_ready[i % LookAhead]) {
+        while (!m_ready[i % m_lookAhead]) {
             {
                 const std::lock_guard lock(m_mutex);
                 m_asked = i;
             }
             runEngine(*m_ownEngine);
         }
-        m_ready[i % LookAhead] = 0;
-        return std::move(m_results[i % LookAhead]);
+        m_ready[i % m_lookAhead] = 0;
+        return std::move(m_results[i % m_lookAhead]);
     }
     std::unique_lock lock(m_mutex);
     m_asked = i;
     m_room.notify_all();
     m_awaited = i;
-    while (!m_ready[i % LookAhead]) {
-        if (!m_done.wait_for(lock, interval, [&] { return m_ready[i % LookAhead] != 0; })) {
+    while (!m_ready[i % m_lookAhead]) {
+        if (!m_done.wait_for(lock, interval, [&] { return m_ready[i % m_lookAhead] != 0; })) {
             lock.unlock();
             tick();
             lock.lock();
         }
     }
     m_awaited = NotAwaited;
-    m_ready[i % LookAhead] = 0;
-    return std::move(m_results[i % LookAhead]);
+    m_ready[i % m_lookAhead] = 0;
+    return std::move(m_results[i % m_lookAhead]);
 }
 
 } // namespace cli

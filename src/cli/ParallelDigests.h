@@ -24,8 +24,9 @@ namespace cli {
 // What to read: a path, and whether the file must stay open for a rename after its digest.
 struct DigestJob
 {
-    QString path; // empty: nothing to read
+    QString path;
     bool keepOpen = false;
+    bool skip = false; // nothing to read: settled from the name alone
 };
 
 // Digests files on up to `jobs` threads and hands the results back in the files' order: whatever
@@ -52,8 +53,9 @@ public:
     [[nodiscard]] int threadCount() const { return int(m_threads.size()); }
     [[nodiscard]] bool usesEngine() const { return m_useEngine; }
 
-    // How far ahead of the file asked for the threads may go.
-    static constexpr std::size_t LookAhead = 128;
+    // How far ahead of the file asked for the threads may go, at most; fewer when the process may not
+    // open that many files, since each file ahead may be held open until its rename.
+    static constexpr std::size_t MaxLookAhead = 128;
     // What the engine reads of a file at a time, into each of its lanes.
     static constexpr std::size_t EngineChunk = std::size_t(256) << 10;
 
@@ -67,10 +69,11 @@ private:
     void publish(std::size_t i, DigestResult result);
 
     std::vector<DigestJob> m_jobs;
+    std::size_t m_lookAhead = MaxLookAhead;
     platform::HashedDataFactory m_createHashedData;
     bool m_useEngine = false;
     digest::Reading m_reading = digest::Reading::OneThread;
-    // Results by file number modulo LookAhead: the files under way never share a slot.
+    // Results by file number modulo the look-ahead: the files under way never share a slot.
     std::vector<DigestResult> m_results;
     std::vector<char> m_ready;
     std::size_t m_next = 0; // guarded by m_mutex

@@ -7,48 +7,110 @@
 #include "cli/Progress.h"
 
 #include "platform/FileSystem.h"
+#include "platform/RawPath.h"
 
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 
 namespace cli {
 
 namespace {
 
-enum class Flush { Now, Later };
+// How many files are walked and planned ahead of their reading: enough that the threads rarely wait
+// at a batch's end, few enough that memory does not depend on the number of files.
+constexpr std::size_t BatchSize = 4096;
 
-// Writes the lines, and flushes them unless told it may wait; false (with errno set) when they could not
-// all be written. Results wait only where nothing hangs on each one: a run that renames flushes each
-// report before its next rename, and standard output is flushed before anything goes to standard error,
-// so the two keep their order.
-bool writeLines(std::FILE *stream, const QList<QByteArray> &lines, Flush flush = Flush::Now)
+// Writes whole lines only: the stream is flushed before a line that would not fit in the same write,
+// so that each write the system sees ends at a line's end and is no longer than a pipe takes at once.
+// Two runs writing to one pipe then never tear each other's lines. On a terminal (and always on
+// standard error) control characters in names are shown, never sent.
+class LineOutput
 {
-    if (lines.isEmpty())
-        return true;
-    for (const QByteArray &line : lines) {
-        if (std::fwrite(line.constData(), 1, std::size_t(line.size()), stream) != std::size_t(line.size())
-            || std::fputc('\n', stream) == EOF)
-            return false;
-    }
-    return flush == Flush::Later || std::fflush(stream) == 0;
-}
+public:
+    LineOutput(std::FILE *stream, bool visible)
+        : m_stream(stream)
+        , m_visible(visible)
+    { }
 
-QList<QByteArray> utf8Lines(const QStringList &lines)
+    enum class Flush { Now, Later };
+
+    // False (with errno set) when the lines could not all be written; the failure is remembered.
+    bool write(const QList<QByteArray> &lines, Flush flush = Flush::Now)
+    {
+        for (const QByteArray &given : lines) {
+            const QByteArray line = (m_visible ? platform::visibleOnTerminal(given) : given) + '\n';
+            const auto size = std::size_t(line.size());
+            if (m_pending > 0 && m_pending + size > WholeWrite && !this->flush())
+                return false;
+            if (std::fwrite(line.constData(), 1, size, m_stream) != size)
+                return fail();
+            m_pending += size;
+        }
+        return flush == Flush::Later || this->flush();
+    }
+
+    bool flush()
+    {
+        m_pending = 0;
+        return std::fflush(m_stream) == 0 || fail();
+    }
+
+    // Whether everything given was written and flushed.
+    [[nodiscard]] bool healthy() { return !m_failed && this->flush() && !std::ferror(m_stream); }
+
+private:
+    static constexpr std::size_t WholeWrite = PIPE_BUF;
+    bool fail()
+    {
+        m_failed = true;
+        return false;
+    }
+    std::FILE *m_stream;
+    bool m_visible;
+    std::size_t m_pending = 0;
+    bool m_failed = false;
+};
+
+using Flush = LineOutput::Flush;
+
+struct Outputs
+{
+    LineOutput out;
+    LineOutput err;
+    std::FILE *errStream;
+};
+
+// Texts of several lines become one line each, so that a line feed is never part of a line.
+QList<QByteArray> utf8Lines(const QStringList &texts)
 {
     QList<QByteArray> result;
-    for (const QString &line : lines)
-        result.append(line.toUtf8());
+    for (const QString &text : texts)
+        for (const QString &line : text.split(u'\n'))
+            result.append(line.toUtf8());
     return result;
 }
 
-int writeFailure(const RunStreams &streams, int err)
+int writeFailure(Outputs &io, int err)
 {
     const QByteArray line = QByteArrayLiteral("marbeto-cli: error de escritura en la salida: ")
         + platform::failureFromErrno(err).description.toUtf8();
-    writeLines(streams.err, { line });
+    io.err.write({ line });
     return Failed;
+}
+
+// The status a run ends with once its last line is out: a report that could not be written, on either
+// stream, is a failure.
+int finish(Outputs &io, int worst)
+{
+    if (!io.out.healthy())
+        return writeFailure(io, errno);
+    if (!io.err.healthy())
+        return Failed;
+    return worst;
 }
 
 QString plural(qsizetype n, const QString &one, const QString &many)
@@ -64,76 +126,101 @@ struct ListedFile
     QString digest;
 };
 
-// Checks the files that md5sum-format and BSD-format lists name; nothing is renamed.
-int checkLists(const Options &options, const RunStreams &streams)
+// A line longer than any name a system can open is not a list's line; held no further than this.
+constexpr qsizetype MaxListLine = 16 * 1024;
+// What one batch of a list holds at most, so that memory stays the same whatever the list.
+constexpr qsizetype MaxBatchBytes = 4 * 1024 * 1024;
+
+// Checks the files that lists name, read as md5sum reads them, in batches as the lines come; nothing
+// is renamed.
+int checkLists(const Options &options, const RunStreams &streams, Outputs &io)
 {
     int worst = Fine;
-    std::vector<ListedFile> listed;
     qsizetype malformed = 0;
+    qsizetype differ = 0;
+    qsizetype unreadable = 0;
+    const auto problem = [&](const QString &list, const QString &message) {
+        io.out.flush();
+        io.err.write({ problemLine(list, message) });
+    };
     for (const QString &list : options.files) {
-        const auto content = platform::readSmallFile(list);
-        if (!content) {
-            writeLines(streams.err, { problemLine(list, content.failure().description) });
+        auto opened = platform::LineReader::open(list);
+        if (!opened) {
+            problem(list, opened.failure().description);
             worst = Failed;
             continue;
         }
-        const QString folder = list == QStringLiteral("-") ? QString() : naming::folderPartOf(list);
+        platform::LineReader &reader = *opened.value();
+        cli::ListParser parser;
+        // Names in a list file are found from the list's folder; a list from a pipe has none, and its
+        // names are found from the current folder, as md5sum finds them.
+        const QString folder = reader.isFile() ? naming::folderPartOf(list) : QString();
         qsizetype good = 0;
         qsizetype lineNumber = 0;
-        for (const QByteArray &line : content->split('\n')) {
-            ++lineNumber;
-            if (line.isEmpty())
-                continue;
-            const auto parsed = parseListLine(line);
-            if (!parsed) {
-                ++malformed;
-                if (options.strict)
-                    writeLines(streams.err,
-                        { problemLine(list,
+        for (bool more = true; more;) {
+            std::vector<ListedFile> listed;
+            qsizetype batchBytes = 0;
+            while (listed.size() < BatchSize && batchBytes < MaxBatchBytes) {
+                auto line = reader.next(MaxListLine);
+                if (!line) {
+                    more = false;
+                    break;
+                }
+                ++lineNumber;
+                const auto parsed
+                    = line->tooLong ? ListParser::Parsed {} : parser.parse(std::move(line->bytes));
+                if (parsed.kind == ListParser::Kind::Skipped)
+                    continue;
+                if (parsed.kind == ListParser::Kind::Malformed) {
+                    ++malformed;
+                    if (options.strict)
+                        problem(list,
                             QStringLiteral("línea %1: no tiene el formato de una línea de HASH MD5")
-                                .arg(lineNumber)) });
-                continue;
+                                .arg(lineNumber));
+                    continue;
+                }
+                ++good;
+                const QString &name = parsed.entry.name;
+                const bool absolute = name.startsWith(u'/');
+                listed.push_back({ name, absolute ? name : folder + name, parsed.entry.digest });
+                batchBytes += name.size() * 4;
             }
-            ++good;
-            const bool absolute = parsed->name.startsWith(u'/');
-            listed.push_back(
-                { parsed->name, absolute ? parsed->name : folder + parsed->name, parsed->digest });
+            if (listed.empty())
+                continue;
+            std::vector<DigestJob> jobs;
+            jobs.reserve(listed.size());
+            for (const ListedFile &file : listed)
+                jobs.push_back({ file.path, false });
+            ParallelDigests digests(std::move(jobs), effectiveJobs(options.jobs), streams.createHashedData);
+            for (std::size_t i = 0; i < listed.size(); ++i) {
+                const DigestResult digest = digests.take(
+                    i, [&] { io.out.flush(); }, std::chrono::milliseconds(200));
+                QByteArray verdict;
+                if (digest.failure) {
+                    ++unreadable;
+                    worst = Failed;
+                    if (!io.out.flush())
+                        return writeFailure(io, errno);
+                    io.err.write({ problemLine(listed[i].path, digest.failure->description) });
+                    verdict = ": NO SE PUDO LEER";
+                } else if (digest.digest == listed[i].digest) {
+                    verdict = ": CORRECTO";
+                } else {
+                    ++differ;
+                    worst = std::max(worst, int(Mismatch));
+                    verdict = ": DISTINTO";
+                }
+                if (!io.out.write({ resultLine({}, { listed[i].shownName }, { verdict }) }, Flush::Later))
+                    return writeFailure(io, errno);
+            }
         }
-        if (good == 0) {
-            writeLines(streams.err,
-                { problemLine(
-                    list, QStringLiteral("no hay ninguna línea de HASH MD5 con el formato debido")) });
+        if (reader.failure()) {
+            problem(list, QStringLiteral("no se pudo leer toda la lista: ") + reader.failure()->description);
+            worst = Failed;
+        } else if (good == 0) {
+            problem(list, QStringLiteral("no hay ninguna línea de HASH MD5 con el formato debido"));
             worst = Failed;
         }
-    }
-
-    std::vector<DigestJob> jobs;
-    jobs.reserve(listed.size());
-    for (const ListedFile &file : listed)
-        jobs.push_back({ file.path, false });
-    ParallelDigests digests(std::move(jobs), effectiveJobs(options.jobs), streams.createHashedData);
-    qsizetype differ = 0;
-    qsizetype unreadable = 0;
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        const DigestResult digest = digests.take(
-            i, [&] { std::fflush(streams.out); }, std::chrono::milliseconds(200));
-        QByteArray verdict;
-        if (digest.failure) {
-            ++unreadable;
-            worst = Failed;
-            if (std::fflush(streams.out) != 0)
-                return writeFailure(streams, errno);
-            writeLines(streams.err, { problemLine(listed[i].path, digest.failure->description) });
-            verdict = ": NO SE PUDO LEER";
-        } else if (digest.digest == listed[i].digest) {
-            verdict = ": CORRECTO";
-        } else {
-            ++differ;
-            worst = std::max(worst, int(Mismatch));
-            verdict = ": DISTINTO";
-        }
-        if (!writeLines(streams.out, { resultLine({}, { listed[i].shownName }, { verdict }) }, Flush::Later))
-            return writeFailure(streams, errno);
     }
 
     QList<QByteArray> warnings;
@@ -153,26 +240,26 @@ int checkLists(const Options &options, const RunStreams &streams)
             + plural(differ, QStringLiteral("%1 HASH calculado NO coincide"),
                 QStringLiteral("%1 HASH calculados NO coinciden")))
                             .toUtf8());
-    if (std::fflush(streams.out) != 0)
-        return writeFailure(streams, errno);
-    writeLines(streams.err, warnings);
+    if (!io.out.flush())
+        return writeFailure(io, errno);
+    io.err.write(warnings);
     if (malformed > 0 && options.strict)
         worst = Failed;
-    if (std::fflush(streams.out) != 0 || std::ferror(streams.out))
-        return writeFailure(streams, errno);
-    return worst;
+    return finish(io, worst);
 }
 
 } // namespace
 
-// How many files are walked and planned ahead of their reading: enough that the threads rarely wait
-// at a batch's end, few enough that memory does not depend on the number of files.
-constexpr std::size_t BatchSize = 4096;
+namespace {
 
-int run(const Options &options, const RunStreams &streams)
+Outputs outputsFor(const RunStreams &streams)
 {
-    if (options.command == Command::Comprobar)
-        return checkLists(options, streams);
+    return { LineOutput(streams.out, platform::isTerminal(::fileno(streams.out))),
+        LineOutput(streams.err, true), streams.err };
+}
+
+int runFiles(const Options &options, const RunStreams &streams, Outputs &io)
+{
     // The files go through in batches, walked and planned as they come: memory stays the same whatever
     // the number of files (but for the files met, when a run renames).
     InputStream inputs(options.files, options.recursive);
@@ -199,7 +286,7 @@ int run(const Options &options, const RunStreams &streams)
         qint64 batchBytes = 0;
         for (const Plan &plan : plans) {
             const bool read = plan.needsDigest();
-            jobs.push_back({ read ? plan.path() : QString(), renames });
+            jobs.push_back({ plan.path(), renames, !read });
             if (read && plan.input.target.size > 0)
                 batchBytes += plan.input.target.size;
         }
@@ -211,18 +298,20 @@ int run(const Options &options, const RunStreams &streams)
         for (std::size_t i = 0; i < plans.size(); ++i) {
             const auto tick = [&] {
                 // Results waiting in the buffer are not held back by a long read; a failure shows later.
-                std::fflush(streams.out);
+                io.out.flush();
                 progress.show(filesBefore + qsizetype(i), bytesBefore + digests.bytesRead());
             };
             const DigestResult digest = digests.take(i, tick, std::chrono::milliseconds(200));
             // Renames happen here, in the files' order, on this thread only.
-            const Outcome outcome = complete(options, plans[i], digest);
+            Outcome outcome = complete(options, plans[i], digest);
+            if (!outcome.renamedTo.isEmpty())
+                outcome.err.append(planner.renamed(plans[i], outcome.renamedTo));
             progress.clear();
             // A report that is lost is a failure: stop before the next rename.
-            if (!writeLines(streams.out, outcome.out, renames ? Flush::Now : Flush::Later)
-                || (!outcome.err.isEmpty() && std::fflush(streams.out) != 0))
-                return writeFailure(streams, errno);
-            writeLines(streams.err, outcome.err);
+            if (!io.out.write(outcome.out, renames ? Flush::Now : Flush::Later)
+                || (!outcome.err.isEmpty() && !io.out.flush()))
+                return writeFailure(io, errno);
+            io.err.write(outcome.err);
             worst = std::max(worst, int(outcome.status));
             progress.show(filesBefore + qsizetype(i + 1), bytesBefore + digests.bytesRead());
         }
@@ -230,24 +319,31 @@ int run(const Options &options, const RunStreams &streams)
         bytesBefore += digests.bytesRead();
     }
     progress.clear();
-    if (std::fflush(streams.out) != 0 || std::ferror(streams.out))
-        return writeFailure(streams, errno);
-    return worst;
+    return finish(io, worst);
+}
+
+} // namespace
+
+int run(const Options &options, const RunStreams &streams)
+{
+    Outputs io = outputsFor(streams);
+    if (options.command == Command::Comprobar)
+        return checkLists(options, streams, io);
+    return runFiles(options, streams, io);
 }
 
 int runCommandLine(const QStringList &arguments, const RunStreams &streams)
 {
+    Outputs io = outputsFor(streams);
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     switch (parsed.kind) {
     case ParsedCommandLine::Kind::Help:
-        return writeLines(streams.out, utf8Lines({ helpText() })) ? Fine : writeFailure(streams, errno);
+        return io.out.write(utf8Lines({ helpText() })) ? Fine : writeFailure(io, errno);
     case ParsedCommandLine::Kind::Version:
-        return writeLines(streams.out, { QByteArrayLiteral(MARBETO_VERSION) }) ? Fine
-                                                                               : writeFailure(streams, errno);
+        return io.out.write({ QByteArrayLiteral(MARBETO_VERSION) }) ? Fine : writeFailure(io, errno);
     case ParsedCommandLine::Kind::UsageError:
-        writeLines(streams.err,
-            utf8Lines({ QStringLiteral("marbeto-cli: ") + parsed.error, usageLine(),
-                QStringLiteral("Para más detalles: marbeto-cli --ayuda") }));
+        io.err.write(utf8Lines({ QStringLiteral("marbeto-cli: ") + parsed.error, usageLine(),
+            QStringLiteral("Para más detalles: marbeto-cli --ayuda") }));
         return Failed;
     case ParsedCommandLine::Kind::Run:
         break;

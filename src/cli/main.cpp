@@ -18,6 +18,10 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         arguments.append(platform::decodePath(QByteArray(argv[i])));
 
+    // Lines reach a file or a pipe in whole writes (see LineOutput); a terminal keeps its line buffer.
+    if (!platform::isTerminal(1))
+        std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
+
     cli::RunStreams streams;
     streams.progress = platform::isTerminal(2);
     // How long a run goes before the progress line appears; the tests shorten it.

@@ -91,6 +91,40 @@ private Q_SLOTS:
         delete opened;
         flushDeletes();
     }
+
+    // A folder is refused when it is chosen, with the reason, and the screen keeps no file.
+    void aFolderIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("option");
+        QTest::addColumn<int>("messages"); // the query screen says nothing of a failure, as always
+        QTest::newRow("--generar") << QByteArray("--generar") << 1;
+        QTest::newRow("--corroborar") << QByteArray("--corroborar") << 1;
+        QTest::newRow("--consultar") << QByteArray("--consultar") << 0;
+    }
+    void aFolderIsRefusedAtOnce()
+    {
+        QFETCH(QByteArray, option);
+        QFETCH(int, messages);
+        m_test.messages.shown.clear();
+        QTemporaryDir dir;
+        const app::WindowRequest request
+            = app::parseWindowArguments({ option, QFile::encodeName(dir.path()) });
+        QCOMPARE(request.kind, app::WindowRequest::Kind::OpenScreen);
+        frmPrincipal menu(m_test.services);
+        app::openRequestedScreen(menu, request);
+        QWidget *opened = menu.currentScreen();
+        QVERIFY(opened);
+        const QPointer<Screen> reading = qobject_cast<Screen *>(opened);
+        QTRY_VERIFY(!reading || !reading->isReading());
+        QCOMPARE(m_test.messages.shown.size(), messages);
+        if (messages > 0)
+            QVERIFY2(m_test.messages.shown.first().text.contains(QStringLiteral("no es un archivo común")),
+                qPrintable(m_test.messages.shown.first().text));
+        const QString box = option == "--consultar" ? QStringLiteral("txtHash") : QStringLiteral("Text1(0)");
+        QCOMPARE(control<QLineEdit>(opened, box)->text(), QString());
+        delete opened;
+        flushDeletes();
+    }
 };
 
 QTEST_MAIN(TestOpenRequested)

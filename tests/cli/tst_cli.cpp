@@ -189,9 +189,6 @@ private Q_SLOTS:
             << QStringLiteral("año 2026.v2.txt") << QStringLiteral("año 2026_") << QStringLiteral(".v2.txt");
         QTest::newRow("in a subfolder")
             << QStringLiteral("sub/nota.md") << QStringLiteral("sub/nota_") << QStringLiteral(".md");
-        QTest::newRow("already tagged is tagged again")
-            << QStringLiteral("x_0123456789ABCDEF0123456789ABCDEF.txt")
-            << QStringLiteral("x_0123456789ABCDEF0123456789ABCDEF_") << QStringLiteral(".txt");
     }
     void generarTagsAsTheWindowDoes()
     {
@@ -300,9 +297,7 @@ private Q_SLOTS:
         const QString differs = QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)");
         QCOMPARE(run.out,
             (QStringList { correct + QStringLiteral(": CORRECTO"), changed + differs.arg(wrong, digest),
-                lower + differs.arg(digest.toLower(), digest)
-                    + QStringLiteral(" (solo difieren en mayúsculas y minúsculas)"),
-                glued + QStringLiteral(": CORRECTO"),
+                lower + QStringLiteral(": CORRECTO (en minúsculas)"), glued + QStringLiteral(": CORRECTO"),
                 QStringLiteral("corto.txt: SIN HASH (") + NotTaggedText + u')',
                 QStringLiteral("sinpunto: SIN HASH (") + NotTaggedText + u')' }));
         QCOMPARE(run.err, QStringList());
@@ -319,10 +314,13 @@ private Q_SLOTS:
             QStringList {
                 QStringLiteral("marbeto-cli: falta_%1.txt: No se encontró el archivo").arg(digest) });
 
-        const CliRun allCorrect = runCli(folder(), { QStringLiteral("corroborar"), correct, glued });
+        // A tag in lower case is the same digest: --cambiar leaves it.
+        const CliRun allCorrect = runCli(
+            folder(), { QStringLiteral("corroborar"), QStringLiteral("--cambiar"), correct, glued, lower });
         QVERIFY(allCorrect.finished);
         QCOMPARE(allCorrect.status, 0);
         QCOMPARE(allCorrect.err, QStringList());
+        QCOMPARE(namesIn(folder()), before);
     }
 
     void corroborarCambiarRetagsWhatDiffers()

@@ -599,6 +599,34 @@ private Q_SLOTS:
         QVERIFY2(many.second < few.second + 4 * 1024,
             qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(few.second).arg(many.second)));
     }
+
+    // A list is read as a stream, in batches: ten times the lines, not more memory.
+    void listMemoryDoesNotFollowTheLines()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP(
+            "AddressSanitizer keeps freed memory aside and pads every block: the peak is not the program's");
+#endif
+        Fixture fixture;
+        QVERIFY(put(fixture.path("a"), "a"));
+        const auto writeList = [&](const QByteArray &name, int lines) {
+            QByteArray list;
+            const QByteArray line = md5("a") + "  a\n";
+            list.reserve(line.size() * lines);
+            for (int i = 0; i < lines; ++i)
+                list += line;
+            return put(fixture.path(name), list);
+        };
+        QVERIFY(writeList("pocas.md5", 30000));
+        QVERIFY(writeList("muchas.md5", 300000));
+        const auto few = peakMemoryKib(fixture.root, { Cli, "-j", "2", "comprobar", "pocas.md5" });
+        const auto many = peakMemoryKib(fixture.root, { Cli, "-j", "2", "comprobar", "muchas.md5" });
+        QCOMPARE(few.first, 0);
+        QCOMPARE(many.first, 0);
+        qInfo("peak memory: %ld KiB for 30,000 lines, %ld KiB for 300,000", few.second, many.second);
+        QVERIFY2(many.second < few.second + 4 * 1024 && many.second < 64 * 1024,
+            qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(few.second).arg(many.second)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliEngine)

@@ -135,6 +135,56 @@ private Q_SLOTS:
         QCOMPARE(fromInput.out, plain.out);
     }
 
+    // Lines as people and other tools write them, read as md5sum reads them: the same files checked,
+    // the same verdicts, the same count of malformed lines, the same status with --strict.
+    void dialectAsMd5sumReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        const QByteArray a = md5("a").toLower();
+        const QByteArray b = md5("b").toLower();
+        QTest::newRow("comment") << "# hecha a mano\n" + a + "  a.txt\n";
+        QTest::newRow("comment after blanks is not one") << "  # no\n" + a + "  a.txt\n";
+        QTest::newRow("blank line with CR") << "\r\n" + a + "  a.txt\r\n";
+        QTest::newRow("openssl") << "MD5(a.txt)= " + a + "\nMD5(b.txt)= " + a + "\n";
+        QTest::newRow("bsd with blanks") << "MD5 (a.txt) = " + a + "\n";
+        QTest::newRow("one blank, reversed") << a + " a.txt\n" + b + " b.txt\n";
+        QTest::newRow("reversed, then standard") << a + " a.txt\n" + b + "  b.txt\n";
+        QTest::newRow("standard, then reversed") << a + "  a.txt\n" + b + " b.txt\n";
+        QTest::newRow("tab after the digest") << a + "\ta.txt\n";
+        QTest::newRow("binary mark") << a + " *a.txt\n";
+        QTest::newRow("bad escape") << "\\" + a + "  a\\q.txt\n" + b + "  b.txt\n";
+        QTest::newRow("short digest") << a.left(31) + "  a.txt\n" + b + "  b.txt\n";
+        QTest::newRow("no name") << a + "  \n" + b + "  b.txt\n";
+        QTest::newRow("upper-case digest") << md5("a") + "  a.txt\n";
+        QTest::newRow("last line without line feed") << a + "  a.txt\n" + b + "  b.txt";
+    }
+    void dialectAsMd5sumReadsIt()
+    {
+        QFETCH(QByteArray, list);
+        QVERIFY(put(m_fixture->path("a.txt"), "a"));
+        QVERIFY(put(m_fixture->path("b.txt"), "b"));
+        QVERIFY(put(m_fixture->path("r.txt\r"), "r"));
+        QVERIFY(put(m_fixture->path(" b.txt"), "b"));
+        QVERIFY(put(m_fixture->path("l.md5"), list));
+        for (const bool strict : { false, true }) {
+            const Ran theirs = md5sum(m_fixture->root, { strict ? "--strict" : "-c", "-c", "l.md5" });
+            const Ran ours
+                = spawn(m_fixture->root, { Cli, "comprobar", strict ? "--estricto" : "--", "l.md5" });
+            QByteArray translated = ours.out;
+            translated.replace(": CORRECTO\n", ": OK\n")
+                .replace(": DISTINTO\n", ": FAILED\n")
+                .replace(": NO SE PUDO LEER\n", ": FAILED open or read\n");
+            QCOMPARE(translated, theirs.out);
+            const auto malformed = [](const QByteArray &err, const QString &pattern) {
+                const auto match = QRegularExpression(pattern).match(QString::fromUtf8(err));
+                return match.hasMatch() ? match.captured(1).toInt() : 0;
+            };
+            QCOMPARE(malformed(ours.err, QStringLiteral("(\\d+) líneas? est")),
+                malformed(theirs.err, QStringLiteral("(\\d+) lines? (is|are) improperly")));
+            QCOMPARE(ours.status == 0, theirs.status == 0);
+        }
+    }
+
     void expectedDigest_data()
     {
         QTest::addColumn<QByteArray>("pasted");

@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <pty.h>
+
 namespace {
 
 using namespace rawrun;
@@ -98,6 +100,91 @@ private Q_SLOTS:
                                                                   << "dos.txt -> dos_" + md5("dos")
                 + ".txt\n./dos.txt: es el mismo archivo que dos.txt, ya trabajado en "
                   "esta orden\n" << QByteArray();
+
+        const QByteArray zeros(32, '0');
+        QTest::newRow("a name with another tag is not given a second one")
+            << Setup([=](Fixture &f, Listing &e) {
+                   QVERIFY(put(f.path("f_" + zeros + ".dat"), "f"));
+                   e["f_" + zeros + ".dat"] = "f";
+               })
+            << QList<QByteArray> { "generar", "f_" + zeros + ".dat" } << 1
+            << "f_" + zeros + ".dat: ya lleva un HASH distinto (en el nombre " + zeros + ", en el contenido "
+                + md5("f") + "); no se le pone otro, use «corroborar --cambiar»\n"
+            << QByteArray();
+
+        QTest::newRow("a right tag in lower case is its own")
+            << Setup([=](Fixture &f, Listing &e) {
+                   QVERIFY(put(f.path("g_" + md5("g").toLower() + ".dat"), "g"));
+                   e["g_" + md5("g").toLower() + ".dat"] = "g";
+               })
+            << QList<QByteArray> { "generar", "g_" + md5("g").toLower() + ".dat" } << 0
+            << "g_" + md5("g").toLower() + ".dat: ya lleva su HASH (en minúsculas)\n"
+            << QByteArray();
+
+        const Setup oneFile = [](Fixture &f, Listing &e) {
+            QVERIFY(put(f.path("a.txt"), "a"));
+            e["a.txt"] = "a";
+        };
+        for (const QByteArray command : { "consultar", "corroborar" })
+            QTest::addRow("an empty argument is a missing file, %s", command.constData())
+                << oneFile << QList<QByteArray> { command, "" } << 2 << QByteArray()
+                << QByteArray("marbeto-cli: : No se encontró el archivo\n");
+        QTest::newRow("an empty argument is a missing file, generar")
+            << oneFile << QList<QByteArray> { "generar", "" } << 2 << QByteArray()
+            << QByteArray("marbeto-cli: : El archivo no se encuentra en el path seleccionado");
+
+        QTest::newRow("a name ending in CR is escaped as md5sum does") << Setup([=](Fixture &f, Listing &e) {
+            QVERIFY(put(f.path("a.txt\r"), "r"));
+            QVERIFY(put(f.path("a.txt"), "otro"));
+            e["a.txt\r"] = "r";
+            e["a.txt"] = "otro";
+        }) << QList<QByteArray> { "consultar", "a.txt\r" } << 0 << "\\" + md5("r") + "  a.txt\\r\n"
+                                                                       << QByteArray();
+
+        QTest::newRow("a list's own CR name is read back") << Setup([=](Fixture &f, Listing &e) {
+            QVERIFY(put(f.path("a.txt\r"), "r"));
+            QVERIFY(put(f.path("a.txt"), "otro"));
+            QVERIFY(put(f.path("l.md5"), "\\" + md5("r") + "  a.txt\\r\n"));
+            e["a.txt\r"] = "r";
+            e["a.txt"] = "otro";
+            e["l.md5"] = "\\" + md5("r") + "  a.txt\\r\n";
+        }) << QList<QByteArray> { "comprobar", "l.md5" } << 0
+                                                           << QByteArray("\\a.txt\\r: CORRECTO\n")
+                                                           << QByteArray();
+
+        const QByteArray nulList
+            = md5("c") + "  contrato.pdf" + QByteArray(1, '\0') + ".bak\n" + md5("o") + "  otro.txt\n";
+        QTest::newRow("a NUL inside a listed name makes the line malformed")
+            << Setup([=](Fixture &f, Listing &e) {
+                   QVERIFY(put(f.path("contrato.pdf"), "c"));
+                   QVERIFY(put(f.path("otro.txt"), "o"));
+                   QVERIFY(put(f.path("l.md5"), nulList));
+                   e["contrato.pdf"] = "c";
+                   e["otro.txt"] = "o";
+                   e["l.md5"] = nulList;
+               })
+            << QList<QByteArray> { "comprobar", "l.md5" } << 0 << QByteArray("otro.txt: CORRECTO\n")
+            << QByteArray("1 línea está mal formada");
+
+        QTest::newRow("a link left behind by a rename is said")
+            << Setup([=](Fixture &f, Listing &e) {
+                   QVERIFY(put(f.path("datos.txt"), "datos"));
+                   QVERIFY(::symlink("datos.txt", f.path("enlace.txt").constData()) == 0);
+                   e["datos_" + md5("datos") + ".txt"] = "datos";
+                   e["enlace.txt"] = "-> datos.txt";
+               })
+            << QList<QByteArray> { "generar", "-r", "." } << 2
+            << "./datos.txt -> ./datos_" + md5("datos") + ".txt\n"
+            << "marbeto-cli: ./enlace.txt: el enlace sigue apuntando al nombre anterior; el archivo se "
+               "renombró a "
+               "«./datos_"
+                + md5("datos") + ".txt» y el enlace no se cambia\n";
+
+        const QByteArray procVersion = slurp("/proc/version");
+        QTest::newRow("a file the kernel sizes as 0 is read whole")
+            << Setup([](Fixture &, Listing &) {}) << QList<QByteArray> { "consultar", "/proc/version" } << 0
+            << md5(procVersion) + "  /proc/version\n"
+            << QByteArray();
 
         QTest::newRow("names with a newline or a backslash are escaped as md5sum does")
             << Setup([=](Fixture &f, Listing &e) {
@@ -201,6 +288,130 @@ private Q_SLOTS:
         const Listing listing = fixture.listing();
         QVERIFY(listing.count("salida.log"));
         QVERIFY(listing.count("doc_" + md5("doc") + ".txt"));
+    }
+
+    // A link met only after its file was renamed (in a later batch) is said as well.
+    void linkMetAfterTheRename()
+    {
+        Fixture fixture;
+        QVERIFY(put(fixture.path("datos.txt"), "datos"));
+        QCOMPARE(::symlink("datos.txt", fixture.path("enlace.txt").constData()), 0);
+        cli::Options options;
+        options.command = cli::Command::Generar;
+        cli::Planner planner(options);
+        const auto inputs = cli::expandInputs({ platform::decodePath(fixture.path("datos.txt")),
+                                                  platform::decodePath(fixture.path("enlace.txt")) },
+            false);
+        const cli::Plan file = planner.plan(inputs.at(0));
+        QVERIFY(planner.renamed(file, QStringLiteral("nuevo.txt")).isEmpty());
+        const cli::Plan link = planner.plan(inputs.at(1));
+        QVERIFY(link.settled);
+        QCOMPARE(link.settled->status, cli::Failed);
+        QCOMPARE(link.settled->err.size(), 2);
+        QVERIFY2(link.settled->err.last().contains("el enlace apunta al nombre que tenía"),
+            link.settled->err.last().constData());
+    }
+
+    // Two runs writing to one pipe: every line arrives whole, however long the names.
+    void twoRunsOnOnePipeKeepLinesWhole()
+    {
+        Fixture fixture;
+        QSet<QByteArray> expected;
+        for (const QByteArray folder : { "a", "b" }) {
+            QCOMPARE(::mkdir(fixture.path(folder).constData(), 0755), 0);
+            for (int i = 0; i < 400; ++i) {
+                const QByteArray name = folder + '/' + QByteArray(150, 'n') + QByteArray::number(i) + ".txt";
+                QVERIFY(put(fixture.path(name), name));
+                expected.insert(md5(name) + "  " + name);
+            }
+        }
+        const Ran ran = spawn(fixture.root,
+            { "bash", "-c", R"(("$0" consultar -r a & "$0" consultar -r b & wait) | cat)", Cli });
+        QCOMPARE(ran.status, 0);
+        QCOMPARE(ran.err, QByteArray());
+        const QList<QByteArray> lines = ran.out.chopped(1).split('\n');
+        QCOMPARE(lines.size(), expected.size());
+        for (const QByteArray &line : lines)
+            QVERIFY2(expected.contains(line), line.constData());
+    }
+
+    // A name cannot write to the terminal: its control characters are shown, on standard output when it
+    // is a terminal and always on standard error; a file or a pipe gets the exact list.
+    void namesDoNotReachTheTerminalRaw()
+    {
+        Fixture fixture;
+        const QByteArray forged = "x.txt\x1b[1A\r\x1b[2Kfalso_" + md5("otro") + ".txt";
+        QVERIFY(put(fixture.path(forged), "x"));
+        int master = -1;
+        int slave = -1;
+        QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        const Ran onTerminal = spawn(fixture.root, { Cli, "consultar", forged, "falta\x1b[2J.txt" }, slave);
+        ::close(slave);
+        QByteArray shown;
+        char buffer[4096];
+        for (ssize_t got = 0; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, got);
+        ::close(master);
+        QCOMPARE(onTerminal.status, 2);
+        QVERIFY2(!shown.contains('\x1b'), shown.constData());
+        QVERIFY2(shown.contains("\\" + md5("x") + "  x.txt\\x1B[1A\\r\\x1B[2Kfalso_"), shown.constData());
+        QVERIFY2(!onTerminal.err.contains('\x1b'), onTerminal.err.constData());
+        QVERIFY2(onTerminal.err.contains("falta\\x1B[2J.txt"), onTerminal.err.constData());
+
+        const Ran toFile = spawn(fixture.root, { Cli, "consultar", forged });
+        QCOMPARE(toFile.status, 0);
+        QCOMPARE(toFile.out, "\\" + md5("x") + "  x.txt\x1b[1A\\r\x1b[2Kfalso_" + md5("otro") + ".txt\n");
+        // md5sum reads that list back to the very file.
+        const Ran checked = spawn(
+            fixture.root, { "bash", "-c", R"("$0" consultar "$1" | md5sum -c --status)", Cli, forged });
+        QCOMPARE(checked.status, 0);
+    }
+
+    // A list is input the person named: a pipe or FIFO is read like a file.
+    void listsFromPipes_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::newRow("process substitution") << QByteArray(R"("$0" comprobar <(cat l.md5))");
+        QTest::newRow("/dev/stdin") << QByteArray(R"(cat l.md5 | "$0" comprobar /dev/stdin)");
+        QTest::newRow("-") << QByteArray(R"(cat l.md5 | "$0" comprobar -)");
+    }
+    void listsFromPipes()
+    {
+        QFETCH(QByteArray, script);
+        Fixture fixture;
+        QVERIFY(put(fixture.path("a.txt"), "a"));
+        QVERIFY(put(fixture.path("l.md5"), md5("a") + "  a.txt\n"));
+        const Ran ran = spawn(fixture.root, { "bash", "-c", script, Cli });
+        QCOMPARE(ran.err, QByteArray());
+        QCOMPARE(ran.out, QByteArray("a.txt: CORRECTO\n"));
+        QCOMPARE(ran.status, 0);
+    }
+
+    // Input that never ends a line is refused, not held: the run ends with its reason, not an abort.
+    void endlessLineEnds()
+    {
+        Fixture fixture;
+        const Ran ran = spawn(fixture.root, { "bash", "-c", R"("$0" comprobar - < /dev/zero)", Cli });
+        QCOMPARE(ran.status, 2);
+        QCOMPARE(ran.out, QByteArray());
+        QVERIFY2(ran.err.contains("no está hecho de líneas de texto"), ran.err.constData());
+    }
+
+    // With few file handles every file is still tagged: the files held open until their rename fit.
+    void fewFileHandles()
+    {
+        Fixture fixture;
+        QCOMPARE(::mkdir(fixture.path("d").constData(), 0755), 0);
+        Listing expected { { "d/", {} } };
+        for (int i = 0; i < 600; ++i) {
+            const QByteArray content = "archivo " + QByteArray::number(i);
+            QVERIFY(put(fixture.path("d/" + QByteArray::number(i) + ".txt"), content));
+            expected["d/" + QByteArray::number(i) + '_' + md5(content) + ".txt"] = content;
+        }
+        const Ran ran = spawn(fixture.root, { "bash", "-c", R"(ulimit -n 64 && "$0" generar -r d)", Cli });
+        QCOMPARE(ran.err, QByteArray());
+        QCOMPARE(ran.status, 0);
+        QCOMPARE(fixture.listing(), expected);
     }
 
     // With no room for threads the work goes on on the main thread.

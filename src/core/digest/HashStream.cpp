@@ -16,7 +16,10 @@ platform::Status checkReadEnd(const platform::OpenedFile &file, qint64 total)
     const auto now = file.identityNow();
     if (!now)
         return now.failure();
-    if (!now->sameState(file.identityAtOpen()) || total != now->size)
+    if (!now->sameState(file.identityAtOpen()))
+        return platform::changedWhileReading();
+    // Files the kernel makes up as they are read (/proc, /sys) say size 0 and still have content.
+    if (total != now->size && now->size != 0)
         return platform::changedWhileReading();
     return std::nullopt;
 }

@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <limits>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -43,6 +46,47 @@ FileIdentity identityFrom(const struct stat &st)
 Failure withReason(int number, const QString &reason)
 {
     return { number, errorDescription(number) + QStringLiteral(": ") + reason };
+}
+
+FileClock &fileClock()
+{
+    static FileClock clock;
+    return clock;
+}
+
+qint64 fileClockNow()
+{
+    if (fileClock().nowNs)
+        return fileClock().nowNs();
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void fileClockSleep(qint64 ns)
+{
+    if (fileClock().sleepNs) {
+        fileClock().sleepNs(ns);
+        return;
+    }
+    timespec wait { time_t(ns / 1000000000), long(ns % 1000000000) };
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) { }
+}
+
+constexpr qint64 Second = 1000000000;
+
+// How coarse this change time may be: whole seconds (2 on FAT) when it has no fraction, else as
+// fine as the clock.
+qint64 stampGranularity(qint64 changedNs)
+{
+    return changedNs % Second == 0 ? 2 * Second : 1;
+}
+
+// Whether a write after `nowNs` is bound to move a change time of `changedNs`.
+bool clearlyBefore(qint64 changedNs, qint64 nowNs)
+{
+    const qint64 granularity = stampGranularity(changedNs);
+    return changedNs < nowNs - nowNs % granularity;
 }
 
 Failure notRegular()
@@ -122,6 +166,21 @@ Failure changedWhileReading()
     return withReason(PathAccess, QStringLiteral("el archivo cambió mientras se leía"));
 }
 
+Failure notRegularFile()
+{
+    return notRegular();
+}
+
+Failure keepsChanging()
+{
+    return withReason(PathAccess, QStringLiteral("el archivo está cambiando"));
+}
+
+void setFileClock(FileClock clock)
+{
+    fileClock() = std::move(clock);
+}
+
 Result<FileIdentity> identityOf(const QString &path, Links links)
 {
     if (path.isEmpty())
@@ -157,9 +216,27 @@ Result<std::unique_ptr<OpenedFile>> OpenedFile::open(const QString &path, Access
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !identityFrom(st).sameFile(before.value())) {
-        ::close(fd);
-        return notRegular();
+    // The state the read is checked against must be one that any later write will move: a change
+    // time in the very tick of this look could be shared by a write a moment later. Such a file is
+    // looked at again once the tick is over; one that is still being written is not read.
+    constexpr int Looks = 3;
+    for (int look = 0;; ++look) {
+        const qint64 startNs = fileClockNow();
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !identityFrom(st).sameFile(before.value())) {
+            ::close(fd);
+            return notRegular();
+        }
+        const qint64 changedNs = identityFrom(st).changedNs;
+        if (clearlyBefore(changedNs, startNs))
+            break;
+        if (look + 1 == Looks) {
+            ::close(fd);
+            return keepsChanging();
+        }
+        // A tick of the coarse clock is a few milliseconds; whole-second stamps take up to two seconds.
+        const qint64 step = stampGranularity(changedNs) == 1 ? 1000000 : 10000000;
+        for (int waits = 0; waits < 300 && !clearlyBefore(changedNs, fileClockNow()); ++waits)
+            fileClockSleep(step);
     }
     // Of the status flags only O_NONBLOCK was set; reads block again.
     ::fcntl(fd, F_SETFL, 0);
@@ -268,8 +345,12 @@ Result<std::vector<FolderEntry>> listFolder(const QString &folder)
     if (!dir)
         return failureFromErrno(errno);
     std::vector<std::pair<QByteArray, FileKind>> raw;
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir)) {
+    for (;;) {
+        // readdir tells its end from an error only by errno, which anything in the loop may have set.
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..")
             continue;
@@ -376,6 +457,121 @@ Result<QByteArray> readSmallFile(const QString &path)
     return content;
 }
 
+Result<std::unique_ptr<LineReader>> LineReader::open(const QString &path)
+{
+    std::unique_ptr<LineReader> reader(new LineReader);
+    if (path == QStringLiteral("-")) {
+        reader->m_fd = 0;
+        return reader;
+    }
+    const QByteArray bytes = encodePath(path);
+    if (bytes.isEmpty())
+        return failureFromErrno(ENOENT);
+    // A FIFO opens when its writer does, as the person who named it expects.
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return failureFromErrno(errno);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return failureFromErrno(err);
+    }
+    reader->m_fd = fd;
+    reader->m_ownsFd = true;
+    reader->m_isFile = S_ISREG(st.st_mode);
+    return reader;
+}
+
+LineReader::~LineReader()
+{
+    if (m_ownsFd)
+        ::close(m_fd);
+}
+
+bool LineReader::fill()
+{
+    if (m_end)
+        return false;
+    constexpr qsizetype Block = 64 * 1024;
+    if (m_start > 0) {
+        m_buffer.remove(0, m_start);
+        m_start = 0;
+    }
+    const qsizetype had = m_buffer.size();
+    m_buffer.resize(had + Block);
+    ssize_t got = 0;
+    do {
+        got = ::read(m_fd, m_buffer.data() + had, std::size_t(Block));
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        if (got < 0)
+            m_failure = failureFromErrno(errno);
+        m_buffer.resize(had);
+        m_end = true;
+        return false;
+    }
+    m_buffer.resize(had + got);
+    return true;
+}
+
+std::optional<LineReader::Line> LineReader::next(qsizetype maxLine)
+{
+    Line line;
+    qsizetype searched = m_start;
+    for (;;) {
+        const qsizetype feed = m_buffer.indexOf('\n', searched);
+        if (feed >= 0) {
+            if (feed - m_start > maxLine) {
+                line.bytes = m_buffer.mid(m_start, maxLine);
+                line.tooLong = true;
+            } else {
+                line.bytes = m_buffer.mid(m_start, feed - m_start);
+            }
+            m_start = feed + 1;
+            return line;
+        }
+        if (m_buffer.size() - m_start > maxLine) {
+            // Too long to hold: keep its start, drop the rest up to its line feed as it comes.
+            line.bytes = m_buffer.mid(m_start, maxLine);
+            line.tooLong = true;
+            // Input with no line feed for this long (a device, a binary file) is not made of lines.
+            constexpr qint64 MaxSkipped = qint64(64) << 20;
+            qint64 skipped = m_buffer.size() - m_start;
+            m_buffer.clear();
+            m_start = 0;
+            for (;;) {
+                if (skipped > MaxSkipped) {
+                    m_end = true;
+                    m_failure = withReason(PathAccess, QStringLiteral("no está hecho de líneas de texto"));
+                    return line;
+                }
+                if (!fill())
+                    return line;
+                const qsizetype end = m_buffer.indexOf('\n');
+                if (end >= 0) {
+                    m_start = end + 1;
+                    return line;
+                }
+                skipped += m_buffer.size();
+                m_buffer.clear();
+            }
+        }
+        // What was searched stays searched; fill() may move the line to the buffer's start.
+        const qsizetype seen = m_buffer.size() - m_start;
+        if (!fill()) {
+            if (m_start >= m_buffer.size())
+                return std::nullopt;
+            line.bytes = m_buffer.mid(m_start);
+            m_start = m_buffer.size();
+            return line;
+        }
+        searched = m_start + seen;
+    }
+}
+
 QString absolutePath(const QString &path)
 {
     if (path.isEmpty() || path.startsWith(u'/'))
@@ -385,6 +581,23 @@ QString absolutePath(const QString &path)
         return path;
     const QString folder = decodePath(QByteArray(buffer));
     return folder.endsWith(u'/') ? folder + path : folder + u'/' + path;
+}
+
+qint64 openFilesAvailable()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<qint64>::max();
+    qint64 open = 0;
+    if (DIR *dir = ::opendir("/proc/self/fd")) {
+        while (const dirent *entry = ::readdir(dir))
+            open += entry->d_name[0] != '.';
+        ::closedir(dir);
+        --open; // the listing's own
+    } else {
+        open = 3;
+    }
+    return std::max<qint64>(qint64(limit.rlim_cur) - open, 0);
 }
 
 bool isTerminal(int descriptor)

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The one place that talks to the operating system about files and folders. Every path is the
@@ -37,6 +39,18 @@ struct FileIdentity
 };
 
 enum class Links { Follow, DoNotFollow };
+
+// The clock that the file system stamps change times with (the kernel's coarse wall clock), and a way
+// to wait on it. A file whose change time is not clearly older than the moment its read starts may
+// still be written within that same tick without its times moving, so opens wait the tick out.
+struct FileClock
+{
+    std::function<qint64()> nowNs;
+    std::function<void(qint64 ns)> sleepNs;
+};
+// Replaces the clock for the whole process (tests); an empty one restores the real clock. Set it only
+// while no file is being opened.
+void setFileClock(FileClock clock);
 
 // The state of the entry at `path` (kind Missing when there is none; other failures as a Failure).
 [[nodiscard]] Result<FileIdentity> identityOf(const QString &path, Links links);
@@ -86,6 +100,12 @@ private:
 // The failure said when a file changed, or was replaced, between its read and its rename.
 [[nodiscard]] Failure changedWhileReading();
 
+// The failure said for a folder, pipe, socket or device where a file to digest was expected.
+[[nodiscard]] Failure notRegularFile();
+
+// The failure said when a file was written again and again while it was being opened.
+[[nodiscard]] Failure keepsChanging();
+
 // Renames a file. Never replaces: a taken name fails with 58 and both files stay as they were.
 [[nodiscard]] Status renameNoReplace(const QString &from, const QString &to);
 
@@ -103,12 +123,49 @@ struct FolderEntry
 // entry looks like that; 53 when none does; 75 with a Spanish reason when several do.
 [[nodiscard]] Result<QString> resolveShownPath(const QString &shown);
 
-// The whole content of a small regular file (a list of digests), or of standard input when `path` is "-".
+// The whole content of a small regular file, or of standard input when `path` is "-".
 [[nodiscard]] Result<QByteArray> readSmallFile(const QString &path);
+
+// A stream of lines from input the person named: a file, a pipe or FIFO, a device, or standard input
+// ("-"); only a folder is refused. Lines come without their line feed; a line longer than `maxLine`
+// comes back cut, marked too long, and the rest of it is skipped without being held.
+class LineReader
+{
+public:
+    [[nodiscard]] static Result<std::unique_ptr<LineReader>> open(const QString &path);
+    ~LineReader();
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    struct Line
+    {
+        QByteArray bytes;
+        bool tooLong = false;
+    };
+    // The next line; nothing at the end. A read error ends the stream and is kept in failure().
+    [[nodiscard]] std::optional<Line> next(qsizetype maxLine);
+    [[nodiscard]] const Status &failure() const { return m_failure; }
+    // Whether the lines come from a file that has a folder (not a pipe, a device or standard input).
+    [[nodiscard]] bool isFile() const { return m_isFile; }
+
+private:
+    LineReader() = default;
+    bool m_isFile = false;
+    [[nodiscard]] bool fill();
+    int m_fd = -1;
+    bool m_ownsFd = false;
+    bool m_end = false;
+    QByteArray m_buffer;
+    qsizetype m_start = 0;
+    Status m_failure;
+};
 
 // `path` from the current folder when it is relative, byte-exact (the current folder's name may not be
 // UTF-8 either).
 [[nodiscard]] QString absolutePath(const QString &path);
+
+// How many more files this process may open before it reaches its limit.
+[[nodiscard]] qint64 openFilesAvailable();
 
 // Whether the standard stream with this descriptor is a terminal.
 [[nodiscard]] bool isTerminal(int descriptor);

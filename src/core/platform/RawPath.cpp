@@ -1,5 +1,7 @@
 #include "platform/RawPath.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -109,7 +111,7 @@ QByteArray encodePath(const QString &path)
 QByteArray printableName(const QString &path, bool *escaped)
 {
     const QByteArray bytes = encodePath(path);
-    const bool needs = bytes.contains('\\') || bytes.contains('\n');
+    const bool needs = bytes.contains('\\') || bytes.contains('\n') || bytes.contains('\r');
     if (escaped)
         *escaped = needs;
     if (!needs)
@@ -121,8 +123,50 @@ QByteArray printableName(const QString &path, bool *escaped)
             out.append("\\\\");
         else if (c == '\n')
             out.append("\\n");
+        else if (c == '\r')
+            out.append("\\r");
         else
             out.append(c);
+    }
+    return out;
+}
+
+QByteArray visibleOnTerminal(const QByteArray &line)
+{
+    const auto isPlain = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7F;
+    };
+    if (std::all_of(line.begin(), line.end(), isPlain))
+        return line;
+    const auto hex = [](QByteArray &out, unsigned char u) {
+        static const char digits[] = "0123456789ABCDEF";
+        out.append("\\x");
+        out.append(digits[u >> 4]);
+        out.append(digits[u & 15]);
+    };
+    QByteArray out;
+    out.reserve(line.size() + 16);
+    // Decoded as paths are, so that what is not UTF-8 shows up as a lone surrogate.
+    const QString text = decodePath(line);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF) {
+            hex(out, static_cast<unsigned char>(unit - EscapeBase));
+        } else if (unit < 0x20 || unit == 0x7F) {
+            hex(out, static_cast<unsigned char>(unit));
+        } else if (unit >= 0x80 && unit < 0xA0) {
+            // C1 controls: their UTF-8 bytes, shown.
+            hex(out, static_cast<unsigned char>(0xC0 | (unit >> 6)));
+            hex(out, static_cast<unsigned char>(0x80 | (unit & 0x3F)));
+        } else {
+            qsizetype length = 1;
+            if (QChar::isHighSurrogate(unit) && i + 1 < text.size()
+                && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+                length = 2;
+            out.append(encodePath(text.mid(i, length)));
+            i += length - 1;
+        }
     }
     return out;
 }

@@ -11,8 +11,13 @@ namespace platform {
 [[nodiscard]] QString decodePath(const QByteArray &bytes);
 [[nodiscard]] QByteArray encodePath(const QString &path);
 
-// A name as md5sum prints it: its bytes, with "\" and a newline written as "\\" and "\n". `escaped`
-// tells the caller that the line must start with "\" for readers to undo it.
+// A name as md5sum prints it: its bytes, with "\", a line feed and a carriage return written as "\\",
+// "\n" and "\r". `escaped` tells the caller that the line must start with "\" for readers to undo it.
 [[nodiscard]] QByteArray printableName(const QString &path, bool *escaped = nullptr);
+
+// A line made safe to show on a terminal: control characters (C0, DEL and C1) and bytes that are not
+// UTF-8 are written as "\xHH", so that no name can move the cursor, recolour or rewrite the screen.
+// The rest of the text is left as it is.
+[[nodiscard]] QByteArray visibleOnTerminal(const QByteArray &line);
 
 } // namespace platform

@@ -268,7 +268,17 @@ void Screen::showPickDialog(platform::CommonDialog &dialog, const QString &title
 QString Screen::resolvePicked(const QString &shown)
 {
     // The dialog hands back text; the file's own bytes are found again in its folder.
-    return shown.isEmpty() ? shown : platform::valueOrRaise(platform::resolveShownPath(shown));
+    if (shown.isEmpty())
+        return shown;
+    const QString path = platform::valueOrRaise(platform::resolveShownPath(shown));
+    // A folder (from the command line or a drop) is refused when it is chosen, not at the first click.
+    const auto target = platform::identityOf(path, platform::Links::Follow);
+    if (target && target->kind != platform::FileKind::Missing
+        && target->kind != platform::FileKind::Regular) {
+        const platform::Failure refused = platform::notRegularFile();
+        throw platform::VbError(refused.number, refused.description);
+    }
+    return path;
 }
 
 void Screen::refuseSymbolicLink(const QString &path)
