@@ -3,14 +3,45 @@ include(GNUInstallDirs)
 
 set(MARBETO_APP_ID io.github.marbeto.Marbeto)
 set(MARBETO_DATA ${PROJECT_SOURCE_DIR}/data)
+# The package's maintainer, also the signer of its changelog.
+set(MARBETO_MAINTAINER "Equipo de Marbeto <maintainers@users.noreply.c-seed-92d7547f.example>"
+    CACHE STRING "Maintainer field of the Debian package")
 
 install(TARGETS marbeto marbeto-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${MARBETO_DATA}/${MARBETO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${MARBETO_DATA}/${MARBETO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-install(FILES ${MARBETO_DATA}/man/marbeto.1 ${MARBETO_DATA}/man/marbeto-cli.1
+
+# Manual pages and the package's changelog go compressed, as Debian's policy asks; -n keeps name and
+# time out of the gzip header, so that the same sources give the same package. The version has no
+# Debian revision (the packaging lives with the sources), so the changelog is "changelog", not
+# "changelog.Debian".
+set(MARBETO_COMPRESSED ${PROJECT_BINARY_DIR}/compressed)
+configure_file(${MARBETO_DATA}/debian/changelog.in ${MARBETO_COMPRESSED}/changelog @ONLY)
+set(MARBETO_COMPRESSED_FILES)
+foreach(source man/marbeto.1 man/marbeto-cli.1 changelog)
+    get_filename_component(name ${source} NAME)
+    if(source MATCHES "^man/")
+        set(input ${MARBETO_DATA}/${source})
+    else()
+        set(input ${MARBETO_COMPRESSED}/${source})
+    endif()
+    add_custom_command(OUTPUT ${MARBETO_COMPRESSED}/${name}.gz
+        COMMAND gzip -9n -c ${input} > ${MARBETO_COMPRESSED}/${name}.gz
+        DEPENDS ${input}
+        COMMENT "Comprimiendo ${name}")
+    list(APPEND MARBETO_COMPRESSED_FILES ${MARBETO_COMPRESSED}/${name}.gz)
+endforeach()
+add_custom_target(marbeto_compressed ALL DEPENDS ${MARBETO_COMPRESSED_FILES})
+
+install(FILES ${MARBETO_COMPRESSED}/marbeto.1.gz ${MARBETO_COMPRESSED}/marbeto-cli.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(MARBETO_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/marbeto)
+install(FILES ${MARBETO_DATA}/debian/copyright ${MARBETO_COMPRESSED}/changelog.gz DESTINATION ${MARBETO_DOCDIR})
+# What lintian is told to accept, each for a reason given in the file.
+install(FILES ${MARBETO_DATA}/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME marbeto)
 
 # Dolphin's menu. Executable, because Dolphin trusts a service menu outside the system's folders only
 # when it is (an install under ~/.local).
@@ -42,8 +73,6 @@ de cualquier archivo.
 Trae el programa de ventanas, marbeto, que se abre desde el administrador de
 archivos, y marbeto-cli, que hace lo mismo desde la terminal sobre muchos
 archivos a la vez.")
-set(MARBETO_MAINTAINER "Equipo de Marbeto <maintainers@users.noreply.c-seed-92d7547f.example>"
-    CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MARBETO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

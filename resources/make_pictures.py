@@ -524,6 +524,16 @@ def draw_icon_consultar(scale=8):
 
 # --------------------------------------------------------------------------
 
+# The desktop's name for the program's icon, and the sizes drawn besides the vector one: the
+# hicolor theme's usual sizes, which are also the window icon's.
+APP_ID = "io.github.marbeto.Marbeto"
+APP_ICON_SIDES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def app_icon_path(side):
+    return f"icons/hicolor/{side}x{side}/apps/{APP_ID}.png"
+
+
 QRC_FILES = (
     "banner.png",
     "face_generar.png",
@@ -539,6 +549,9 @@ def write_qrc(path):
     lines = ['<!DOCTYPE RCC><RCC version="1.0">', '<qresource prefix="/">']
     for name in QRC_FILES:
         lines.append(f'    <file alias="{name}">{name}</file>')
+    # The window icon at every size, from the same files that the package installs.
+    for side in APP_ICON_SIDES:
+        lines.append(f'    <file alias="app_icon/{side}.png">{app_icon_path(side)}</file>')
     lines += ["</qresource>", "</RCC>", ""]
     with open(path, "w", encoding="utf-8", newline="\n") as fh:
         fh.write("\n".join(lines))
@@ -551,16 +564,11 @@ def save(img, name):
     print(f"wrote {name}")
 
 
-# The desktop's name for the program's icon, and the sizes installed besides the vector one.
-APP_ID = "io.github.marbeto.Marbeto"
-APP_ICON_SIDES = (48, 128, 256)
-
-
 def save_app_icons():
     for side in APP_ICON_SIDES:
-        # Four times over is smooth enough at these sizes and keeps the big canvases small.
+        # Four times over is smooth enough at the big sizes and keeps their canvases small.
         scale = 8 if side < 128 else 4
-        save(draw_gear(side, scale), f"icons/hicolor/{side}x{side}/apps/{APP_ID}.png")
+        save(draw_gear(side, scale), app_icon_path(side))
     name = f"icons/hicolor/scalable/apps/{APP_ID}.svg"
     path = os.path.join(HERE, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)

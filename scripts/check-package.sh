@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as shipped: the desktop files and the AppStream metadata
-# validate, its contents are those in tests/package/expected-files.txt, and both programs answer
-# --version from the unpacked package without a display. Installs first what is missing.
+# validate, lintian finds no error, its contents are those in tests/package/expected-files.txt, and both
+# programs answer --version from the unpacked package without a display. Installs first what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh desktop-file-utils appstream dpkg-dev file
+bash scripts/setup.sh desktop-file-utils appstream dpkg-dev file lintian
 bash scripts/package.sh
 
 fail() {
@@ -35,6 +35,11 @@ echo "== appstreamcli validate"
 appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml"
 grep -q "<release version=\"$version\"" "$share/metainfo/$id.metainfo.xml" \
     || fail "la metainformación no tiene una entrada <release> para la versión $version"
+
+echo "== lintian"
+# Errors fail the check; warnings are shown for whoever reads the log.
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian encontró errores en $deb"
+echo "lintian: sin errores"
 
 echo "== Contenido del paquete"
 dpkg-deb -c "$deb"

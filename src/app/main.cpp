@@ -5,7 +5,6 @@
 #include "shell/frmPrincipal.h"
 
 #include <QApplication>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,8 +70,11 @@ int main(int argc, char *argv[])
     g_starting = false;
     configureApplication();
 
-    QTranslator spanish;
-    loadSpanishTranslations(spanish);
+    SpanishTranslations spanish;
+    if (!spanish.install())
+        std::fputs("Marbeto: no se encontraron las traducciones de Qt al español (paquete "
+                   "qt6-translations-l10n); los botones y diálogos de Qt quedan en inglés.\n",
+            stderr);
 
     frmPrincipal menu(platform::Services::real());
     if (request.kind == app::WindowRequest::Kind::OpenScreen)

@@ -28,7 +28,7 @@ frmPrincipal::frmPrincipal(const platform::Services &services)
 {
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Marbeto V1.2"));
-    setWindowIcon(QIcon(QStringLiteral(":/gear.png")));
+    setWindowIcon(programIcon());
     setFixedSize(twips::size(6285, 3075));
 
     // The generation button's face takes the colour of inactive window borders, the others the button face.
