@@ -72,14 +72,6 @@ QString renameFailureText(Command command, const platform::Failure &failure, con
     }
 }
 
-// Renames what was read, once sure that the path still names it unchanged.
-platform::Status renameRead(const DigestResult &digest, const QString &path, const QString &newPath)
-{
-    if (const auto changed = digest.file->checkUnchanged(path))
-        return changed;
-    return platform::renameNoReplace(path, newPath);
-}
-
 // How a tag that equals the digest but for letter case is said.
 QByteArray caseNote(const QString &tag)
 {
@@ -87,7 +79,7 @@ QByteArray caseNote(const QString &tag)
                                 : QByteArrayLiteral(" (en mayúsculas y minúsculas)");
 }
 
-Outcome generated(const Plan &plan, const DigestResult &digest)
+Outcome generated(const Plan &plan, const batch::FileResult &digest)
 {
     if (plan.tag) {
         Outcome outcome;
@@ -110,7 +102,7 @@ Outcome generated(const Plan &plan, const DigestResult &digest)
     }
     const QString newPath = naming::taggedPathAtGeneration(
         naming::folderPartOf(plan.path()), plan.parts->stem, digest.digest, plan.parts->extension);
-    if (const auto failed = renameRead(digest, plan.path(), newPath))
+    if (const auto failed = batch::renameWhatWasRead(*digest.file, plan.path(), newPath))
         return failure(plan.path(), renameFailureText(Command::Generar, *failed, newPath));
     Outcome outcome;
     outcome.out.append(resultLine({}, { plan.path(), newPath }, { QByteArrayLiteral(" -> ") }));
@@ -118,7 +110,7 @@ Outcome generated(const Plan &plan, const DigestResult &digest)
     return outcome;
 }
 
-Outcome checked(const Options &options, const Plan &plan, const DigestResult &digest)
+Outcome checked(const Options &options, const Plan &plan, const batch::FileResult &digest)
 {
     Outcome outcome;
     const naming::TaggedName &tag = *plan.tag;
@@ -141,7 +133,7 @@ Outcome checked(const Options &options, const Plan &plan, const DigestResult &di
         if (plan.input.isLink) {
             outcome.err.append(problemLine(plan.path(), texts::symbolicLinkNotRenamed()));
             outcome.status = Failed;
-        } else if (const auto failed = renameRead(digest, plan.path(), newPath)) {
+        } else if (const auto failed = batch::renameWhatWasRead(*digest.file, plan.path(), newPath)) {
             outcome.err.append(
                 problemLine(plan.path(), renameFailureText(Command::Corroborar, *failed, newPath)));
             outcome.status = Failed;
@@ -155,7 +147,7 @@ Outcome checked(const Options &options, const Plan &plan, const DigestResult &di
     return outcome;
 }
 
-Outcome queried(const Options &options, const Plan &plan, const DigestResult &digest)
+Outcome queried(const Options &options, const Plan &plan, const batch::FileResult &digest)
 {
     Outcome outcome;
     if (!options.expected.isEmpty()) {
@@ -286,16 +278,6 @@ Plan Planner::plan(const Input &input)
     return plan;
 }
 
-std::vector<Plan> planAll(const Options &options, const std::vector<Input> &inputs)
-{
-    Planner planner(options);
-    std::vector<Plan> plans;
-    plans.reserve(inputs.size());
-    for (const Input &input : inputs)
-        plans.push_back(planner.plan(input));
-    return plans;
-}
-
 QList<QByteArray> Planner::renamed(const Plan &plan, const QString &newPath)
 {
     QList<QByteArray> lines;
@@ -311,7 +293,7 @@ QList<QByteArray> Planner::renamed(const Plan &plan, const QString &newPath)
     return lines;
 }
 
-Outcome complete(const Options &options, const Plan &plan, const DigestResult &digest)
+Outcome complete(const Options &options, const Plan &plan, const batch::FileResult &digest)
 {
     if (plan.settled)
         return *plan.settled;

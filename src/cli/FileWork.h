@@ -1,7 +1,9 @@
 #pragma once
 
-#include "cli/Inputs.h"
 #include "cli/Options.h"
+
+#include "batch/DigestBatch.h"
+#include "batch/FileWalk.h"
 
 #include "digest/HashStream.h"
 #include "naming/TaggedName.h"
@@ -16,6 +18,8 @@
 #include <optional>
 
 namespace cli {
+
+using batch::Input;
 
 // Exit statuses; a run ends with the worst of its files.
 enum Status : int { Fine = 0, Mismatch = 1, Failed = 2 };
@@ -41,14 +45,6 @@ struct Plan
     [[nodiscard]] const QString &path() const { return input.path; }
 };
 
-// The digest of a file's content with the file still open, or why it could not be had.
-struct DigestResult
-{
-    QString digest;
-    std::unique_ptr<platform::OpenedFile> file;
-    std::optional<platform::Failure> failure;
-};
-
 // Settles what can be settled from the names alone, in the windows' order, one input after the other
 // of a run. A run that renames remembers the files it has met, so that a file named twice is worked
 // on once; a run that renames nothing remembers nothing.
@@ -70,13 +66,10 @@ private:
     std::map<Key, QString> m_renamed; // files renamed, by what they were
 };
 
-// The plans of every input, in order.
-[[nodiscard]] std::vector<Plan> planAll(const Options &options, const std::vector<Input> &inputs);
-
 // Finishes one file once its digest is known: prints, and for generar (and corroborar --cambiar)
 // renames, after checking that the path still names the file that was read, unchanged. Runs on the
 // main thread, one file after the other.
-[[nodiscard]] Outcome complete(const Options &options, const Plan &plan, const DigestResult &digest);
+[[nodiscard]] Outcome complete(const Options &options, const Plan &plan, const batch::FileResult &digest);
 
 // A result line: names as md5sum prints them, the whole line marked with a leading "\\" when one of
 // them had to be escaped. `between[i]` follows `names[i]`.

@@ -2,10 +2,9 @@
 
 #include "cli/CheckList.h"
 #include "cli/FileWork.h"
-#include "cli/Inputs.h"
-#include "cli/ParallelDigests.h"
 #include "cli/Progress.h"
 
+#include "batch/BatchService.h"
 #include "platform/FileSystem.h"
 #include "platform/RawPath.h"
 
@@ -19,10 +18,6 @@
 namespace cli {
 
 namespace {
-
-// How many files are walked and planned ahead of their reading: enough that the threads rarely wait
-// at a batch's end, few enough that memory does not depend on the number of files.
-constexpr std::size_t BatchSize = 4096;
 
 // Writes whole lines only: the stream is flushed before a line that would not fit in the same write,
 // so that each write the system sees ends at a line's end and is no longer than a pipe takes at once.
@@ -118,6 +113,12 @@ QString plural(qsizetype n, const QString &one, const QString &many)
     return (n == 1 ? one : many).arg(n);
 }
 
+// Many files through the multi-buffer engine, on as many threads as asked for.
+batch::ReadSettings readSettings(const Options &options)
+{
+    return { batch::Reader::Engine, effectiveJobs(options.jobs), {} };
+}
+
 // One file that a list names, and where its line came from.
 struct ListedFile
 {
@@ -127,13 +128,13 @@ struct ListedFile
 };
 
 // A line longer than any name a system can open is not a list's line; held no further than this.
-constexpr qsizetype MaxListLine = 16 * 1024;
-// What one batch of a list holds at most, so that memory stays the same whatever the list.
-constexpr qsizetype MaxBatchBytes = 4 * 1024 * 1024;
+constexpr qsizetype MaxListLine = 8 * 1024 + 64;
+// Lines planned ahead of their reading; with the length above, a batch holds a few MiB at most.
+constexpr std::size_t ListBatch = 1024;
 
 // Checks the files that lists name, read as md5sum reads them, in batches as the lines come; nothing
 // is renamed.
-int checkLists(const Options &options, const RunStreams &streams, Outputs &io)
+int checkLists(const Options &options, Outputs &io)
 {
     int worst = Fine;
     qsizetype malformed = 0;
@@ -157,62 +158,55 @@ int checkLists(const Options &options, const RunStreams &streams, Outputs &io)
         const QString folder = reader.isFile() ? naming::folderPartOf(list) : QString();
         qsizetype good = 0;
         qsizetype lineNumber = 0;
-        for (bool more = true; more;) {
-            std::vector<ListedFile> listed;
-            qsizetype batchBytes = 0;
-            while (listed.size() < BatchSize && batchBytes < MaxBatchBytes) {
-                auto line = reader.next(MaxListLine);
-                if (!line) {
-                    more = false;
-                    break;
+        batch::BatchService<ListedFile>::Settings settings;
+        settings.read = readSettings(options);
+        settings.batchSize = ListBatch;
+        batch::BatchService<ListedFile> files(
+            settings,
+            [&]() -> std::optional<ListedFile> {
+                for (;;) {
+                    auto line = reader.next(MaxListLine);
+                    if (!line)
+                        return std::nullopt;
+                    ++lineNumber;
+                    const auto parsed
+                        = line->tooLong ? ListParser::Parsed {} : parser.parse(std::move(line->bytes));
+                    if (parsed.kind == ListParser::Kind::Skipped)
+                        continue;
+                    if (parsed.kind == ListParser::Kind::Malformed) {
+                        ++malformed;
+                        if (options.strict)
+                            problem(list,
+                                QStringLiteral("línea %1: no tiene el formato de una línea de HASH MD5")
+                                    .arg(lineNumber));
+                        continue;
+                    }
+                    ++good;
+                    const QString &name = parsed.entry.name;
+                    const bool absolute = name.startsWith(u'/');
+                    return ListedFile { name, absolute ? name : folder + name, parsed.entry.digest };
                 }
-                ++lineNumber;
-                const auto parsed
-                    = line->tooLong ? ListParser::Parsed {} : parser.parse(std::move(line->bytes));
-                if (parsed.kind == ListParser::Kind::Skipped)
-                    continue;
-                if (parsed.kind == ListParser::Kind::Malformed) {
-                    ++malformed;
-                    if (options.strict)
-                        problem(list,
-                            QStringLiteral("línea %1: no tiene el formato de una línea de HASH MD5")
-                                .arg(lineNumber));
-                    continue;
-                }
-                ++good;
-                const QString &name = parsed.entry.name;
-                const bool absolute = name.startsWith(u'/');
-                listed.push_back({ name, absolute ? name : folder + name, parsed.entry.digest });
-                batchBytes += name.size() * 4;
-            }
-            if (listed.empty())
-                continue;
-            std::vector<DigestJob> jobs;
-            jobs.reserve(listed.size());
-            for (const ListedFile &file : listed)
-                jobs.push_back({ file.path, false });
-            ParallelDigests digests(std::move(jobs), effectiveJobs(options.jobs), streams.createHashedData);
-            for (std::size_t i = 0; i < listed.size(); ++i) {
-                const DigestResult digest = digests.take(
-                    i, [&] { io.out.flush(); }, std::chrono::milliseconds(200));
-                QByteArray verdict;
-                if (digest.failure) {
-                    ++unreadable;
-                    worst = Failed;
-                    if (!io.out.flush())
-                        return writeFailure(io, errno);
-                    io.err.write({ problemLine(listed[i].path, digest.failure->description) });
-                    verdict = ": NO SE PUDO LEER";
-                } else if (digest.digest == listed[i].digest) {
-                    verdict = ": CORRECTO";
-                } else {
-                    ++differ;
-                    worst = std::max(worst, int(Mismatch));
-                    verdict = ": DISTINTO";
-                }
-                if (!io.out.write({ resultLine({}, { listed[i].shownName }, { verdict }) }, Flush::Later))
+            },
+            [](const ListedFile &file) { return std::optional<QString>(file.path); });
+        while (auto done = files.next([&] { io.out.flush(); })) {
+            const ListedFile &listed = done->plan;
+            QByteArray verdict;
+            if (done->result.failure) {
+                ++unreadable;
+                worst = Failed;
+                if (!io.out.flush())
                     return writeFailure(io, errno);
+                io.err.write({ problemLine(listed.path, done->result.failure->description) });
+                verdict = ": NO SE PUDO LEER";
+            } else if (done->result.digest == listed.digest) {
+                verdict = ": CORRECTO";
+            } else {
+                ++differ;
+                worst = std::max(worst, int(Mismatch));
+                verdict = ": DISTINTO";
             }
+            if (!io.out.write({ resultLine({}, { listed.shownName }, { verdict }) }, Flush::Later))
+                return writeFailure(io, errno);
         }
         if (reader.failure()) {
             problem(list, QStringLiteral("no se pudo leer toda la lista: ") + reader.failure()->description);
@@ -262,61 +256,51 @@ int runFiles(const Options &options, const RunStreams &streams, Outputs &io)
 {
     // The files go through in batches, walked and planned as they come: memory stays the same whatever
     // the number of files (but for the files met, when a run renames).
-    InputStream inputs(options.files, options.recursive);
+    batch::FileWalk walk(options.files, options.recursive);
     Planner planner(options);
     const bool renames = options.command == Command::Generar || options.retag;
+    batch::BatchService<Plan>::Settings settings;
+    settings.read = readSettings(options);
+    settings.keepOpen = renames;
+    batch::BatchService<Plan> *service = nullptr;
+    batch::BatchService<Plan> files(
+        settings,
+        [&]() -> std::optional<Plan> {
+            auto input = walk.next();
+            if (!input)
+                return std::nullopt;
+            Plan plan = planner.plan(*input);
+            if (plan.needsDigest() && plan.input.target.size > 0)
+                service->countBytes(plan.input.target.size);
+            return plan;
+        },
+        [](const Plan &plan) {
+            return plan.needsDigest() ? std::optional<QString>(plan.path()) : std::nullopt;
+        });
+    service = &files;
     ProgressLine progress(streams.err, streams.progress, streams.progressDelay, -1, -1);
     int worst = Fine;
-    qsizetype filesBefore = 0;
-    qint64 bytesBefore = 0;
-    for (bool firstBatch = true;; firstBatch = false) {
-        std::vector<Plan> plans;
-        plans.reserve(BatchSize);
-        while (plans.size() < BatchSize) {
-            auto input = inputs.next();
-            if (!input)
-                break;
-            plans.push_back(planner.plan(*input));
-        }
-        if (plans.empty())
-            break;
-
-        std::vector<DigestJob> jobs;
-        jobs.reserve(plans.size());
-        qint64 batchBytes = 0;
-        for (const Plan &plan : plans) {
-            const bool read = plan.needsDigest();
-            jobs.push_back({ plan.path(), renames, !read });
-            if (read && plan.input.target.size > 0)
-                batchBytes += plan.input.target.size;
-        }
-        // A run that fits in one batch knows its totals from the start.
-        if (firstBatch && plans.size() < BatchSize)
-            progress.setTotals(qsizetype(plans.size()), batchBytes);
-
-        ParallelDigests digests(std::move(jobs), effectiveJobs(options.jobs), streams.createHashedData);
-        for (std::size_t i = 0; i < plans.size(); ++i) {
-            const auto tick = [&] {
-                // Results waiting in the buffer are not held back by a long read; a failure shows later.
-                io.out.flush();
-                progress.show(filesBefore + qsizetype(i), bytesBefore + digests.bytesRead());
-            };
-            const DigestResult digest = digests.take(i, tick, std::chrono::milliseconds(200));
-            // Renames happen here, in the files' order, on this thread only.
-            Outcome outcome = complete(options, plans[i], digest);
-            if (!outcome.renamedTo.isEmpty())
-                outcome.err.append(planner.renamed(plans[i], outcome.renamedTo));
-            progress.clear();
-            // A report that is lost is a failure: stop before the next rename.
-            if (!io.out.write(outcome.out, renames ? Flush::Now : Flush::Later)
-                || (!outcome.err.isEmpty() && !io.out.flush()))
-                return writeFailure(io, errno);
-            io.err.write(outcome.err);
-            worst = std::max(worst, int(outcome.status));
-            progress.show(filesBefore + qsizetype(i + 1), bytesBefore + digests.bytesRead());
-        }
-        filesBefore += qsizetype(plans.size());
-        bytesBefore += digests.bytesRead();
+    const auto showProgress = [&] {
+        progress.setTotals(files.totalFiles(), files.totalBytes());
+        progress.show(files.filesDone(), files.bytesRead());
+    };
+    while (auto done = files.next([&] {
+        // Results waiting in the buffer are not held back by a long read; a failure shows later.
+        io.out.flush();
+        showProgress();
+    })) {
+        // Renames happen here, in the files' order, on this thread only.
+        Outcome outcome = complete(options, done->plan, done->result);
+        if (!outcome.renamedTo.isEmpty())
+            outcome.err.append(planner.renamed(done->plan, outcome.renamedTo));
+        progress.clear();
+        // A report that is lost is a failure: stop before the next rename.
+        if (!io.out.write(outcome.out, renames ? Flush::Now : Flush::Later)
+            || (!outcome.err.isEmpty() && !io.out.flush()))
+            return writeFailure(io, errno);
+        io.err.write(outcome.err);
+        worst = std::max(worst, int(outcome.status));
+        showProgress();
     }
     progress.clear();
     return finish(io, worst);
@@ -328,7 +312,7 @@ int run(const Options &options, const RunStreams &streams)
 {
     Outputs io = outputsFor(streams);
     if (options.command == Command::Comprobar)
-        return checkLists(options, streams, io);
+        return checkLists(options, io);
     return runFiles(options, streams, io);
 }
 

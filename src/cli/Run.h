@@ -2,8 +2,6 @@
 
 #include "cli/Options.h"
 
-#include "platform/HashedData.h"
-
 #include <chrono>
 #include <cstdio>
 
@@ -15,9 +13,6 @@ struct RunStreams
     std::FILE *err = stderr;
     bool progress = false; // standard error is a terminal
     std::chrono::milliseconds progressDelay { 1000 };
-    // The hashing component. Empty: the real one, and a run over several files digests them many at a
-    // time with the multi-buffer engine. A stand-in (the tests') is handed every byte, one file at a time.
-    platform::HashedDataFactory createHashedData;
 };
 
 // Works on every file the options name and returns the exit status: the worst of the files'. A

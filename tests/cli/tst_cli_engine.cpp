@@ -1,9 +1,9 @@
 // Batches of files read through the multi-buffer engine: marbeto-cli's digests against
 // QCryptographicHash under each kernel, files that fail in the middle of a batch, renames checked
 // after the engine let the file go, and memory that does not follow the number of files.
+#include "batch/BatchService.h"
+#include "batch/FileWalk.h"
 #include "cli/FileWork.h"
-#include "cli/Inputs.h"
-#include "cli/ParallelDigests.h"
 #include "digest/FileSource.h"
 #include "digest/multibuffer/Engine.h"
 #include "platform/RawPath.h"
@@ -22,7 +22,7 @@ using namespace rawrun;
 // whole blocks, and of the engine's reads, then random ones up to 3 MiB: more files than lanes.
 QList<qsizetype> edgeLengths()
 {
-    const auto chunk = qsizetype(cli::ParallelDigests::EngineChunk);
+    const auto chunk = qsizetype(batch::DigestBatch::EngineChunk);
     QList<qsizetype> lengths { 0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 121, 127, 128, 129, 1000, 4096,
         chunk - 1, chunk, chunk + 1, chunk + 55, 2 * chunk - 64, 2 * chunk + 56, 3 << 20 };
     std::mt19937 random(1321);
@@ -114,6 +114,8 @@ bool putManyFiles(const Fixture &fixture, const QByteArray &folder, int count)
 
 using FileChange = std::function<void(const QByteArray &path)>;
 Q_DECLARE_METATYPE(FileChange)
+
+Q_DECLARE_METATYPE(batch::Reader)
 
 class TestCliEngine : public QObject
 {
@@ -338,7 +340,6 @@ private Q_SLOTS:
         QVERIFY(contents[changed].size() > 1000);
         change(fixture.path(nameOf(changed)));
 
-        std::vector<digest::ReadOutcome> outcomes(files.size());
         std::atomic<qint64> bytesRead { 0 };
         std::vector<std::optional<platform::Result<QString>>> digests(files.size());
         std::size_t next = 0;
@@ -350,12 +351,14 @@ private Q_SLOTS:
                 const std::size_t i = next++;
                 return md5mb::Job { i,
                     std::make_unique<digest::FileSource>(
-                        std::move(files[i]), outcomes[i], digest::ReadWatch { &bytesRead, nullptr }) };
+                        std::move(files[i]), digest::ReadWatch { &bytesRead, nullptr }) };
             },
-            [&](std::uint64_t id, const md5mb::Result &result) {
-                // The source is gone by now and has handed its file over.
-                QVERIFY(outcomes[id].file);
-                digests[id] = digest::engineDigest(result, outcomes[id]);
+            [&](std::uint64_t id, const md5mb::Result &result, std::unique_ptr<md5mb::Source> source) {
+                // The source comes back with its file, still open.
+                auto *file = dynamic_cast<digest::FileSource *>(source.get());
+                QVERIFY(file);
+                digests[id] = digest::engineDigest(result, file);
+                QVERIFY(file->takeFile());
             });
 
         qint64 goodBytes = 0;
@@ -405,19 +408,24 @@ private Q_SLOTS:
             paths.append(platform::decodePath(fixture.path(nameOf(i))));
             total += contents[i].size();
         }
-        const auto plans = cli::planAll(options, cli::expandInputs(paths, false));
-        std::vector<cli::DigestJob> jobs;
-        for (const cli::Plan &plan : plans) {
-            QVERIFY(plan.needsDigest());
-            jobs.push_back({ plan.path(), true });
-        }
-        cli::ParallelDigests digests(std::move(jobs), 2, {});
-        QVERIFY(digests.usesEngine());
+        batch::FileWalk walk(paths, false);
+        cli::Planner planner(options);
+        batch::BatchService<cli::Plan>::Settings settings;
+        settings.read = { batch::Reader::Engine, 2, {} };
+        settings.keepOpen = true;
+        batch::BatchService<cli::Plan> files(
+            settings,
+            [&]() -> std::optional<cli::Plan> {
+                auto input = walk.next();
+                return input ? std::optional<cli::Plan>(planner.plan(*input)) : std::nullopt;
+            },
+            [](const cli::Plan &plan) { return std::optional<QString>(plan.path()); });
 
         Listing expected;
         for (int i = 0; i < contents.size(); ++i) {
-            const cli::DigestResult result = digests.take(
-                std::size_t(i), [] {}, std::chrono::milliseconds(100));
+            auto done = files.next();
+            QVERIFY(done);
+            const batch::FileResult &result = done->result;
             QVERIFY(!result.failure);
             QVERIFY(result.file);
             QCOMPARE(result.digest.toLatin1(), md5(contents[i]));
@@ -427,7 +435,7 @@ private Q_SLOTS:
             } else {
                 expected[nameOf(i).chopped(4) + '_' + md5(contents[i]) + ".bin"] = contents[i];
             }
-            const cli::Outcome outcome = cli::complete(options, plans[std::size_t(i)], result);
+            const cli::Outcome outcome = cli::complete(options, done->plan, result);
             if (i == changed) {
                 QCOMPARE(outcome.status, cli::Failed);
                 QCOMPARE(outcome.err.size(), 1);
@@ -437,8 +445,9 @@ private Q_SLOTS:
                 QCOMPARE(outcome.status, cli::Fine);
             }
         }
+        QVERIFY(!files.next());
         // What the progress line shows: every byte read, counted once.
-        QCOMPARE(digests.bytesRead(), total);
+        QCOMPARE(files.bytesRead(), total);
         QCOMPARE(fixture.listing(), expected);
     }
 
@@ -497,43 +506,41 @@ private Q_SLOTS:
 
     // The engine reads only for the real hashing component and more than one file; a stand-in is handed
     // every file, one chain each, as is a lone file.
+    // The setting chooses who hashes: the engine never asks the hashing component; chains ask it once per
+    // file; a lone file is one chain whatever the setting.
     void whoHashes_data()
     {
-        QTest::addColumn<bool>("standIn");
+        QTest::addColumn<batch::Reader>("reader");
         QTest::addColumn<int>("files");
-        QTest::addColumn<bool>("engine");
-        QTest::newRow("real component, many files") << false << 40 << true;
-        QTest::newRow("real component, one file") << false << 1 << false;
-        QTest::newRow("stand-in, many files") << true << 40 << false;
+        QTest::addColumn<int>("components");
+        QTest::newRow("engine, many files") << batch::Reader::Engine << 40 << 0;
+        QTest::newRow("engine, one file") << batch::Reader::Engine << 1 << 1;
+        QTest::newRow("chains, many files") << batch::Reader::Chains << 40 << 40;
     }
 
     void whoHashes()
     {
-        QFETCH(bool, standIn);
+        QFETCH(batch::Reader, reader);
         QFETCH(int, files);
-        QFETCH(bool, engine);
+        QFETCH(int, components);
         Fixture fixture;
         const QList<QByteArray> contents = putFiles(fixture, edgeLengths().mid(0, files));
         QCOMPARE(contents.size(), files);
         std::atomic<int> made { 0 };
-        platform::HashedDataFactory factory;
-        if (standIn)
-            factory = [&made] {
-                ++made;
-                return std::make_unique<platform::HashedData>();
-            };
-        std::vector<cli::DigestJob> jobs;
+        const platform::HashedDataFactory factory = [&made] {
+            ++made;
+            return std::make_unique<platform::HashedData>();
+        };
+        std::vector<batch::DigestJob> jobs;
         for (int i = 0; i < files; ++i)
             jobs.push_back({ platform::decodePath(fixture.path(nameOf(i))), false });
-        cli::ParallelDigests digests(std::move(jobs), 2, factory);
-        QCOMPARE(digests.usesEngine(), engine);
+        batch::DigestBatch digests(std::move(jobs), { reader, 2, factory });
         for (int i = 0; i < files; ++i) {
-            const cli::DigestResult result = digests.take(
-                std::size_t(i), [] {}, std::chrono::milliseconds(100));
+            const batch::FileResult result = digests.take(std::size_t(i));
             QVERIFY(!result.failure);
             QCOMPARE(result.digest.toLatin1(), md5(contents[i]));
         }
-        QCOMPARE(made.load(), standIn ? files : 0);
+        QCOMPARE(made.load(), components);
     }
 
     // A run longer than one batch of planned files keeps every result, in order, across the seams;

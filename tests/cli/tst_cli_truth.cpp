@@ -1,8 +1,8 @@
 // Situations in which a tag could lie: each is built in a temporary folder, marbeto-cli is run on it
 // with raw byte arguments, and the folder's exact listing (bytes of names and contents) is checked
 // afterwards with the status and the message.
+#include "batch/FileWalk.h"
 #include "cli/FileWork.h"
-#include "cli/Inputs.h"
 #include "digest/HashStream.h"
 
 #include "RawRun.h"
@@ -299,12 +299,12 @@ private Q_SLOTS:
         cli::Options options;
         options.command = cli::Command::Generar;
         cli::Planner planner(options);
-        const auto inputs = cli::expandInputs({ platform::decodePath(fixture.path("datos.txt")),
-                                                  platform::decodePath(fixture.path("enlace.txt")) },
+        batch::FileWalk walk({ platform::decodePath(fixture.path("datos.txt")),
+                                 platform::decodePath(fixture.path("enlace.txt")) },
             false);
-        const cli::Plan file = planner.plan(inputs.at(0));
+        const cli::Plan file = planner.plan(walk.next().value());
         QVERIFY(planner.renamed(file, QStringLiteral("nuevo.txt")).isEmpty());
-        const cli::Plan link = planner.plan(inputs.at(1));
+        const cli::Plan link = planner.plan(walk.next().value());
         QVERIFY(link.settled);
         QCOMPARE(link.settled->status, cli::Failed);
         QCOMPARE(link.settled->err.size(), 2);
@@ -476,18 +476,19 @@ private Q_SLOTS:
         cli::Options options;
         options.command = command;
         options.retag = command == cli::Command::Corroborar;
-        const auto plans = cli::planAll(options, cli::expandInputs({ platform::decodePath(path) }, false));
-        QCOMPARE(plans.size(), std::size_t(1));
-        QVERIFY(plans.front().needsDigest());
+        batch::FileWalk walk({ platform::decodePath(path) }, false);
+        const cli::Plan plan = cli::Planner(options).plan(walk.next().value());
+        QVERIFY(!walk.next());
+        QVERIFY(plan.needsDigest());
         auto digested = digest::digestFile(platform::decodePath(path), platform::realHashedDataFactory());
         QVERIFY(digested.ok());
-        cli::DigestResult result;
+        batch::FileResult result;
         result.digest = digested->digest;
         result.file = std::move(digested->file);
 
         change(path);
         const Listing before = fixture.listing();
-        const cli::Outcome outcome = cli::complete(options, plans.front(), result);
+        const cli::Outcome outcome = cli::complete(options, plan, result);
         QCOMPARE(outcome.status, cli::Failed);
         QCOMPARE(outcome.err.size(), 1);
         QVERIFY2(outcome.err.first().contains("el archivo cambió mientras se leía"),

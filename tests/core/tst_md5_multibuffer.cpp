@@ -149,6 +149,8 @@ public:
             m_tracker.alive[m_id] = 0;
     }
 
+    [[nodiscard]] std::uint64_t id() const { return m_id; }
+
     std::ptrdiff_t read(std::byte *into, std::size_t max) override
     {
         if (m_failed)
@@ -195,7 +197,7 @@ struct Outcome
     std::vector<int> timesFinished;
     std::vector<std::uint64_t> order;
     int maxInFlight = 0;
-    bool finishedBeforeSourceDestroyed = false;
+    bool wrongSourceHandedBack = false; // finished() got no source, or another job's
 };
 
 } // namespace
@@ -234,10 +236,11 @@ private:
                     std::make_unique<MemorySource>(tracker, id, m_pool.constData() + s.offset, s.size,
                         std::uint32_t(id * 2654435761u + 1), s.failAfter, s.error) };
             },
-            [&](std::uint64_t id, const md5mb::Result &result) {
+            [&](std::uint64_t id, const md5mb::Result &result, std::unique_ptr<md5mb::Source> source) {
                 --inFlight;
-                if (tracker.alive[id])
-                    outcome.finishedBeforeSourceDestroyed = true;
+                const auto *own = dynamic_cast<const MemorySource *>(source.get());
+                if (!own || own->id() != id || !tracker.alive[id])
+                    outcome.wrongSourceHandedBack = true;
                 outcome.results[id] = result;
                 ++outcome.timesFinished[id];
                 outcome.order.push_back(id);
@@ -254,7 +257,7 @@ private:
         QVERIFY(std::all_of(outcome.timesFinished.begin(), outcome.timesFinished.end(),
             [](int times) { return times == 1; }));
         QVERIFY(outcome.maxInFlight <= engine.lanes());
-        QVERIFY(!outcome.finishedBeforeSourceDestroyed);
+        QVERIFY(!outcome.wrongSourceHandedBack);
         QCOMPARE(tracker.live, 0);
         QCOMPARE(tracker.readsAfterFailure, 0);
         for (std::size_t i = 0; i < streams.size(); ++i) {
@@ -332,7 +335,9 @@ private Q_SLOTS:
                     return md5mb::Job { 0,
                         std::make_unique<MemorySource>(tracker, 0, message.constData(), message.size(), 1) };
                 },
-                [&](std::uint64_t, const md5mb::Result &result) { results.push_back(result); });
+                [&](std::uint64_t, const md5mb::Result &result, std::unique_ptr<md5mb::Source>) {
+                    results.push_back(result);
+                });
             QCOMPARE(int(results.size()), copies);
             for (const md5mb::Result &result : results) {
                 QVERIFY(result.ok());
@@ -473,10 +478,11 @@ private Q_SLOTS:
                 std::make_unique<MemorySource>(
                     tracker, id, m_pool.constData() + id, qsizetype(id % 9000), std::uint32_t(id)) };
         };
-        const Engine::Finished done = [&](std::uint64_t id, const md5mb::Result &result) {
-            results[id] = result;
-            ++finished;
-        };
+        const Engine::Finished done
+            = [&](std::uint64_t id, const md5mb::Result &result, std::unique_ptr<md5mb::Source>) {
+                  results[id] = result;
+                  ++finished;
+              };
         auto measure = [&](std::size_t count) {
             jobs = count;
             given = finished = 0;
@@ -529,7 +535,7 @@ private Q_SLOTS:
                         std::make_unique<MemorySource>(
                             tracker, id, m_pool.constData() + streams[id].offset, streams[id].size, 4) };
                 },
-                [&](std::uint64_t, const md5mb::Result &) {
+                [&](std::uint64_t, const md5mb::Result &, std::unique_ptr<md5mb::Source>) {
                     if (++finished == 3)
                         throw Stop {};
                 });

@@ -4,22 +4,15 @@
 
 namespace digest {
 
-FileSource::FileSource(
-    std::unique_ptr<platform::OpenedFile> file, ReadOutcome &outcome, const ReadWatch &watch)
+FileSource::FileSource(std::unique_ptr<platform::OpenedFile> file, const ReadWatch &watch)
     : m_file(std::move(file))
-    , m_outcome(outcome)
     , m_watch(watch)
 { }
-
-FileSource::~FileSource()
-{
-    m_outcome.file = std::move(m_file);
-}
 
 std::ptrdiff_t FileSource::read(std::byte *into, std::size_t max)
 {
     if (m_watch.stop && m_watch.stop->load(std::memory_order_relaxed)) {
-        m_outcome.failure = cancelled();
+        m_failure = cancelled();
         return -ECANCELED;
     }
     // By offset, so that nothing else about the descriptor matters.
@@ -32,15 +25,16 @@ std::ptrdiff_t FileSource::read(std::byte *into, std::size_t max)
             m_watch.bytesRead->fetch_add(got, std::memory_order_relaxed);
         return got;
     }
-    m_outcome.failure = checkReadEnd(*m_file, m_offset);
+    m_failure = checkReadEnd(*m_file, m_offset);
     // A failure found here ends the job with no digest at all.
-    return m_outcome.failure ? -ESTALE : 0;
+    return m_failure ? -ESTALE : 0;
 }
 
-platform::Result<QString> engineDigest(const md5mb::Result &result, const ReadOutcome &outcome)
+platform::Result<QString> engineDigest(const md5mb::Result &result, const FileSource *source)
 {
-    if (outcome.failure)
-        return *outcome.failure;
+    // What the source found outweighs the engine's code for it: the code only stopped the job.
+    if (source && source->failure())
+        return *source->failure();
     if (!result.ok())
         return platform::failureFromErrno(-result.error);
     return hexDigest(result.digest);

@@ -237,7 +237,6 @@ bool Engine::prepare(Lane &lane, int index, const NextJob &next, const Finished 
 
         // End of stream: 0x80, zeros up to 8 bytes short of a block boundary, then the length in bits,
         // little-endian. The buffer holds at least two blocks, so this always fits behind the tail.
-        lane.source.reset();
         const std::size_t padded = tail < kBlock - 8 ? kBlock : 2 * kBlock;
         std::byte *p = lane.buffer + tail;
         *p++ = std::byte { 0x80 };
@@ -265,10 +264,10 @@ void Engine::startJob(Lane &lane, int index, Job job)
 
 void Engine::endJob(Lane &lane, std::uint64_t id, const Result &result, const Finished &finished)
 {
-    lane.source.reset();
+    std::unique_ptr<Source> source = std::move(lane.source);
     lane.active = false;
     lane.padded = false;
-    finished(id, result);
+    finished(id, result, std::move(source));
 }
 
 Digest Engine::digestOf(int index) const

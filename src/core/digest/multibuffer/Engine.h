@@ -55,7 +55,10 @@ class Engine
 {
 public:
     using NextJob = std::function<std::optional<Job>()>;
-    using Finished = std::function<void(std::uint64_t id, const Result &result)>;
+    // The job's source comes back with its result, so that what it holds (an open file, a failure it
+    // found) returns to its owner; it is null for a job that came without one.
+    using Finished
+        = std::function<void(std::uint64_t id, const Result &result, std::unique_ptr<Source> source)>;
 
     // An unavailable kernel gives way to the best available one below it. chunkBytes is rounded up to
     // whole blocks, and to at least two so that the padding always fits.
@@ -71,8 +74,12 @@ public:
     [[nodiscard]] std::size_t bufferBytes() const { return m_chunkBytes * std::size_t(m_lanes); }
 
     // Calls next() whenever a lane is free, until it returns nullopt; calls finished() once per job, in
-    // the order the jobs end, after its source has been destroyed. Neither may call run() again.
-    // An exception from either, or from a source, leaves run() with every source still held destroyed.
+    // the order the jobs end, handing its source back. Neither may call run() again. An exception from
+    // either, or from a source, leaves run() with every source still held destroyed.
+    //
+    // Feeding: one thread reads for every lane in turn, so a source whose read blocks holds the other
+    // lanes up for that read. Sources read at most chunkBytes at a time from local files, by offset:
+    // a read is one page-cache copy or one disk request, which bounds how long the others wait.
     void run(const NextJob &next, const Finished &finished);
 
 private:

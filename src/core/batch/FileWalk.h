@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace cli {
+namespace batch {
 
 // One file to work on, as named on the command line or found in a walked folder.
 struct Input
@@ -22,11 +22,15 @@ struct Input
 };
 
 // The files to work on, one at a time and in order, so that a run over a huge tree holds only the
-// folders it is inside of, never the whole list. The order and rules are those of expandInputs().
-class InputStream
+// folders it is inside of, never the whole list. Without `recursive` a folder is a problem of its own;
+// with it, a folder stands for every file below it, each folder's entries sorted by their bytes and
+// subfolders walked where their names fall. As with find -H, links to folders met during the walk are
+// not followed, so the walk stays inside the tree it was given and cannot loop; a folder link named
+// among the files is walked.
+class FileWalk
 {
 public:
-    InputStream(QStringList given, bool recursive);
+    FileWalk(QStringList given, bool recursive);
     [[nodiscard]] std::optional<Input> next();
 
 private:
@@ -46,13 +50,7 @@ private:
     std::set<std::pair<quint64, quint64>> m_walked;
 };
 
-// Expands the names given into the files to work on, in order. Without `recursive` a folder is a
-// problem of its own; with it, a folder stands for every file below it, each folder's entries sorted
-// by their bytes and subfolders walked where their names fall. As with find, links to folders met
-// during the walk are not followed, so the walk stays inside the tree it was given and cannot loop.
-[[nodiscard]] std::vector<Input> expandInputs(const QStringList &given, bool recursive);
-
 // `folder` + separator + `name`, without doubling a separator the folder already ends with.
 [[nodiscard]] QString joinPath(const QString &folder, const QString &name);
 
-} // namespace cli
+} // namespace batch

@@ -1,11 +1,11 @@
-#include "cli/Inputs.h"
+#include "batch/FileWalk.h"
 
 #include "platform/Paths.h"
 
 #include <set>
 #include <utility>
 
-namespace cli {
+namespace batch {
 
 namespace {
 
@@ -48,12 +48,12 @@ QString joinPath(const QString &folder, const QString &name)
     return folder + platform::PathSeparator + name;
 }
 
-InputStream::InputStream(QStringList given, bool recursive)
+FileWalk::FileWalk(QStringList given, bool recursive)
     : m_given(std::move(given))
     , m_recursive(recursive)
 { }
 
-std::optional<Input> InputStream::enter(const QString &folder, const platform::FileIdentity &id)
+std::optional<Input> FileWalk::enter(const QString &folder, const platform::FileIdentity &id)
 {
     // A folder reached twice (a bind mount, a folder named twice) is walked once.
     if (!m_walked.insert({ id.device, id.inode }).second)
@@ -66,7 +66,7 @@ std::optional<Input> InputStream::enter(const QString &folder, const platform::F
     return std::nullopt;
 }
 
-std::optional<Input> InputStream::next()
+std::optional<Input> FileWalk::next()
 {
     for (;;) {
         while (!m_stack.empty()) {
@@ -105,13 +105,4 @@ std::optional<Input> InputStream::next()
     }
 }
 
-std::vector<Input> expandInputs(const QStringList &given, bool recursive)
-{
-    std::vector<Input> inputs;
-    InputStream stream(given, recursive);
-    while (auto input = stream.next())
-        inputs.push_back(std::move(*input));
-    return inputs;
-}
-
-} // namespace cli
+} // namespace batch

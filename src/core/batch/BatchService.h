@@ -1,0 +1,129 @@
+#pragma once
+
+#include "batch/DigestBatch.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace batch {
+
+// Works through any number of files in order with both front ends' guarantees: the files come from the
+// front end one plan at a time (a walk of folders, the lines of a list), are taken in batches, read
+// many at a time, and handed back in their order with their digests, so that memory does not depend
+// on the number of files. A Plan is the front end's own record of a file: what it decided from the
+// name, and whether there is anything to read.
+template <class Plan> class BatchService
+{
+public:
+    struct Settings
+    {
+        ReadSettings read;
+        bool keepOpen = false; // files stay open after their digest, for a rename that checks them
+        std::size_t batchSize = 4096; // files walked and planned ahead of their reading
+    };
+    // The next plan, or nothing at the end.
+    using NextPlan = std::function<std::optional<Plan>()>;
+    // The path a plan asks to read, or nothing when it was settled without reading.
+    using PathToRead = std::function<std::optional<QString>(const Plan &)>;
+
+    struct Done
+    {
+        Plan plan;
+        FileResult result; // empty when there was nothing to read
+    };
+
+    BatchService(Settings settings, NextPlan nextPlan, PathToRead pathToRead)
+        : m_settings(std::move(settings))
+        , m_nextPlan(std::move(nextPlan))
+        , m_pathToRead(std::move(pathToRead))
+    { }
+
+    // The next file, once read, in the order the plans came; nothing after the last. `tick` is called
+    // about every `interval` while a read is awaited.
+    [[nodiscard]] std::optional<Done> next(const std::function<void()> &tick = {},
+        std::chrono::milliseconds interval = std::chrono::milliseconds(200))
+    {
+        if (m_index >= m_plans.size() && !startBatch())
+            return std::nullopt;
+        Done done { std::move(m_plans[m_index]), m_digests->take(m_index, tick, interval) };
+        ++m_index;
+        ++m_filesDone;
+        return done;
+    }
+
+    // Ends the reads under way; what is taken afterwards says it was cancelled.
+    void cancel()
+    {
+        m_cancelled = true;
+        if (m_digests)
+            m_digests->cancel();
+    }
+
+    [[nodiscard]] qsizetype filesDone() const { return m_filesDone; }
+    [[nodiscard]] qint64 bytesRead() const
+    {
+        return m_bytesBefore + (m_digests ? m_digests->bytesRead() : 0);
+    }
+    // Known once the last plan has been seen while the first batch was planned; -1 until then.
+    [[nodiscard]] qsizetype totalFiles() const { return m_totalFiles; }
+    [[nodiscard]] qint64 totalBytes() const { return m_totalBytes; }
+    // Adds a file's size to the bytes still to read (the front end knows sizes from the walk).
+    void countBytes(qint64 bytes) { m_plannedBytes += bytes; }
+
+private:
+    bool startBatch()
+    {
+        if (m_digests)
+            m_bytesBefore += m_digests->bytesRead();
+        m_digests.reset();
+        m_plans.clear();
+        m_index = 0;
+        if (m_ended || m_cancelled)
+            return false;
+        while (m_plans.size() < m_settings.batchSize) {
+            auto plan = m_nextPlan();
+            if (!plan) {
+                m_ended = true;
+                break;
+            }
+            m_plans.push_back(std::move(*plan));
+        }
+        if (m_plans.empty())
+            return false;
+        if (m_first && m_ended) {
+            m_totalFiles = qsizetype(m_plans.size());
+            m_totalBytes = m_plannedBytes;
+        }
+        m_first = false;
+        std::vector<DigestJob> jobs;
+        jobs.reserve(m_plans.size());
+        for (const Plan &plan : m_plans) {
+            const auto path = m_pathToRead(plan);
+            jobs.push_back({ path.value_or(QString()), m_settings.keepOpen, !path.has_value() });
+        }
+        m_digests = std::make_unique<DigestBatch>(std::move(jobs), m_settings.read);
+        return true;
+    }
+
+    Settings m_settings;
+    NextPlan m_nextPlan;
+    PathToRead m_pathToRead;
+    std::vector<Plan> m_plans;
+    std::unique_ptr<DigestBatch> m_digests;
+    std::size_t m_index = 0;
+    qsizetype m_filesDone = 0;
+    qint64 m_bytesBefore = 0;
+    qint64 m_plannedBytes = 0;
+    qsizetype m_totalFiles = -1;
+    qint64 m_totalBytes = -1;
+    bool m_first = true;
+    bool m_ended = false;
+    bool m_cancelled = false;
+};
+
+} // namespace batch

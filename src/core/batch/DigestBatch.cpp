@@ -1,0 +1,292 @@
+#include "batch/DigestBatch.h"
+
+#include "digest/FileSource.h"
+#include "digest/HashStream.h"
+#include "digest/multibuffer/Engine.h"
+#include "platform/VbError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <set>
+#include <system_error>
+
+namespace batch {
+
+namespace {
+
+platform::Failure outOfMemory()
+{
+    return { platform::OutOfMemory, platform::errorDescription(platform::OutOfMemory) };
+}
+
+FileResult failed(platform::Failure failure)
+{
+    FileResult result;
+    result.failure = std::move(failure);
+    return result;
+}
+
+// Files held open at once: those ahead, the one being finished, and a few for each thread's own use,
+// within what the process may still open.
+std::size_t lookAheadFor(int threads)
+{
+    constexpr qint64 Spare = 8;
+    const qint64 room = platform::openFilesAvailable() - Spare - 2 * qint64(std::max(threads, 1));
+    return std::size_t(std::clamp<qint64>(room, 1, qint64(DigestBatch::MaxLookAhead)));
+}
+
+} // namespace
+
+// Reads files for the batch, on a thread of its own or, when none could be started, on the taker's.
+class DigestBatch::Worker
+{
+public:
+    explicit Worker(DigestBatch &batch)
+        : m_batch(batch)
+    { }
+    virtual ~Worker() = default;
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
+
+    // Works until every file is claimed or the batch stops.
+    virtual void runAll() = 0;
+    // Works on the taker's thread until result i is ready.
+    virtual void runUntilReady(std::size_t i) = 0;
+
+protected:
+    [[nodiscard]] digest::ReadWatch watch() const { return { &m_batch.m_bytesRead, &m_batch.m_cancel }; }
+    DigestBatch &m_batch;
+};
+
+// One MD5 chain per file, through the hashing component.
+class DigestBatch::ChainWorker final : public Worker
+{
+public:
+    ChainWorker(DigestBatch &batch, digest::Reading reading)
+        : Worker(batch)
+        , m_reading(reading)
+        , m_createHashedData(batch.m_settings.createHashedData ? batch.m_settings.createHashedData
+                                                               : platform::realHashedDataFactory())
+    { }
+
+    void runAll() override
+    {
+        while (const auto i = m_batch.m_window.claim())
+            m_batch.m_window.publish(*i, digestOne(m_batch.m_jobs[*i]));
+    }
+
+    void runUntilReady(std::size_t i) override
+    {
+        while (!m_batch.m_window.ready(i)) {
+            const auto next = m_batch.m_window.tryClaim();
+            if (!next)
+                return;
+            m_batch.m_window.publish(*next, digestOne(m_batch.m_jobs[*next]));
+        }
+    }
+
+private:
+    FileResult digestOne(const DigestJob &job)
+    {
+        FileResult result;
+        if (job.skip)
+            return result;
+        try {
+            auto digested = digest::digestFile(job.path, m_createHashedData, watch(), m_reading);
+            if (!digested)
+                return failed(digested.failure());
+            result.digest = digested->digest;
+            result.identity = digested->file->identityAtOpen();
+            if (job.keepOpen)
+                result.file = std::move(digested->file);
+        } catch (const std::bad_alloc &) {
+            return failed(outOfMemory());
+        }
+        return result;
+    }
+
+    digest::Reading m_reading;
+    platform::HashedDataFactory m_createHashedData;
+};
+
+// Many files at once through a multi-buffer engine of this worker's own.
+class DigestBatch::EngineWorker final : public Worker
+{
+public:
+    EngineWorker(DigestBatch &batch, std::unique_ptr<md5mb::Engine> engine)
+        : Worker(batch)
+        , m_engine(std::move(engine))
+    { }
+
+    void runAll() override
+    {
+        // The engine starts again only once it can fill its lanes, not for every file taken.
+        const std::size_t room = std::min(std::size_t(m_engine->lanes()), m_batch.m_window.capacity());
+        while (m_batch.m_window.waitForRoom(room))
+            runEngine();
+    }
+
+    void runUntilReady(std::size_t i) override
+    {
+        while (!m_batch.m_window.ready(i))
+            if (!runEngine())
+                return;
+    }
+
+private:
+    // Feeds the engine until the window is full or every file is claimed. Never waits for room: a full
+    // window ends this run once the files in its lanes are done, since one of them may be the file the
+    // taker waits for. False when nothing was claimed.
+    bool runEngine()
+    {
+        std::set<std::uint64_t> inFlight;
+        bool claimed = false;
+        OrderedWindow<FileResult> &window = m_batch.m_window;
+        const auto next = [&]() -> std::optional<md5mb::Job> {
+            for (;;) {
+                const auto i = window.tryClaim();
+                if (!i)
+                    return std::nullopt;
+                claimed = true;
+                const DigestJob &job = m_batch.m_jobs[*i];
+                if (job.skip) {
+                    window.publish(*i, {});
+                    continue;
+                }
+                try {
+                    auto opened = platform::OpenedFile::open(job.path, platform::OpenedFile::Access::Read);
+                    if (!opened) {
+                        window.publish(*i, failed(opened.failure()));
+                        continue;
+                    }
+                    inFlight.insert(*i);
+                    return md5mb::Job { *i,
+                        std::make_unique<digest::FileSource>(std::move(opened.value()), watch()) };
+                } catch (const std::bad_alloc &) {
+                    inFlight.erase(*i);
+                    window.publish(*i, failed(outOfMemory()));
+                }
+            }
+        };
+        const auto finished
+            = [&](std::uint64_t id, const md5mb::Result &result, std::unique_ptr<md5mb::Source> source) {
+                  inFlight.erase(id);
+                  // Every job this worker starts carries a FileSource.
+                  auto *file = static_cast<digest::FileSource *>(source.get());
+                  FileResult done;
+                  try {
+                      const auto digested = digest::engineDigest(result, file);
+                      if (!digested) {
+                          done = failed(digested.failure());
+                      } else {
+                          done.digest = digested.value();
+                          done.identity = file->identity();
+                          if (m_batch.m_jobs[id].keepOpen)
+                              done.file = file->takeFile();
+                      }
+                  } catch (const std::bad_alloc &) {
+                      done = failed(outOfMemory());
+                  }
+                  window.publish(std::size_t(id), std::move(done));
+              };
+        try {
+            m_engine->run(next, finished);
+        } catch (const std::bad_alloc &) {
+            // The engine has closed the files it held; their results must still be given.
+            for (const std::uint64_t id : inFlight)
+                window.publish(std::size_t(id), failed(outOfMemory()));
+        }
+        return claimed;
+    }
+
+    std::unique_ptr<md5mb::Engine> m_engine;
+};
+
+DigestBatch::DigestBatch(std::vector<DigestJob> jobs, ReadSettings settings)
+    : m_jobs(std::move(jobs))
+    , m_settings(std::move(settings))
+    , m_window(m_jobs.size(), lookAheadFor(m_settings.threads))
+{
+    const auto wanted
+        = std::count_if(m_jobs.begin(), m_jobs.end(), [](const DigestJob &j) { return !j.skip; });
+    // A lone file has no lanes to share: it is one chain, its reads overlapped with its hashing.
+    const bool lone = wanted == 1;
+    const auto makeWorker = [&]() -> std::unique_ptr<Worker> {
+        if (m_settings.reader == Reader::Engine && !lone) {
+            try {
+                return std::make_unique<EngineWorker>(
+                    *this, std::make_unique<md5mb::Engine>(md5mb::bestKernel(), EngineChunk));
+            } catch (const std::bad_alloc &) {
+                // No buffers for lanes: files go one at a time.
+            }
+        }
+        const bool overlapped = lone && !m_settings.createHashedData;
+        return std::make_unique<ChainWorker>(
+            *this, overlapped ? digest::Reading::Overlapped : digest::Reading::OneThread);
+    };
+    if (wanted == 0 && !m_jobs.empty()) {
+        // Nothing to read: take() hands out the empty results itself.
+        m_workers.push_back(std::make_unique<ChainWorker>(*this, digest::Reading::OneThread));
+        return;
+    }
+    const int count = int(std::min<std::ptrdiff_t>(std::max(m_settings.threads, 1), wanted));
+    for (int t = 0; t < count; ++t) {
+        m_workers.push_back(makeWorker());
+        try {
+            m_threads.emplace_back([worker = m_workers.back().get()] { worker->runAll(); });
+        } catch (const std::system_error &) {
+            break; // go on with the threads there are, or with none
+        }
+    }
+    // Without a thread, the last worker made does the work from take().
+    if (m_threads.size() < m_workers.size())
+        m_workers.resize(m_threads.size() + 1);
+}
+
+DigestBatch::~DigestBatch()
+{
+    cancel();
+    for (auto &thread : m_threads)
+        thread.join();
+}
+
+void DigestBatch::cancel()
+{
+    m_cancel.store(true, std::memory_order_relaxed);
+    m_window.stop();
+}
+
+FileResult DigestBatch::take(
+    std::size_t i, const std::function<void()> &tick, std::chrono::milliseconds interval)
+{
+    if (m_threads.empty() && !m_workers.empty())
+        m_workers.back()->runUntilReady(i);
+    auto result = m_window.take(i, tick, interval);
+    if (!result)
+        return failed(digest::cancelled());
+    return std::move(*result);
+}
+
+platform::Status renameWhatWasRead(
+    const platform::OpenedFile &file, const QString &path, const QString &newPath)
+{
+    if (const auto changed = file.checkUnchanged(path))
+        return changed;
+    return platform::renameNoReplace(path, newPath);
+}
+
+platform::Status renameIfUnchanged(
+    const QString &path, const platform::FileIdentity &atRead, const QString &newPath)
+{
+    const auto now = platform::identityOf(path, platform::Links::DoNotFollow);
+    if (!now)
+        return now.failure();
+    if (now->kind == platform::FileKind::Missing)
+        return platform::failureFromErrno(ENOENT);
+    if (!now->sameState(atRead))
+        return platform::changedWhileReading();
+    return platform::renameNoReplace(path, newPath);
+}
+
+} // namespace batch

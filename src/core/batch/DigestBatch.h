@@ -1,0 +1,100 @@
+#pragma once
+
+#include "batch/OrderedWindow.h"
+#include "platform/FileSystem.h"
+#include "platform/HashedData.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace batch {
+
+// What to read: a path, and whether the file must stay open for a rename after its digest.
+struct DigestJob
+{
+    QString path;
+    bool keepOpen = false;
+    bool skip = false; // nothing to read: settled from the name alone
+};
+
+// A file's digest, or why it could not be had.
+struct FileResult
+{
+    QString digest; // 32 upper-case hexadecimal digits
+    platform::FileIdentity identity; // the file's state when it was read
+    std::unique_ptr<platform::OpenedFile> file; // still open, when the job asked for it
+    std::optional<platform::Failure> failure;
+};
+
+// How files are read: many at a time through the multi-buffer engine (each thread feeds one engine's
+// lanes), or one MD5 chain per file through the hashing component (each thread reads one file at a
+// time; a lone file has its reads overlapped with its hashing on a second thread).
+enum class Reader { Engine, Chains };
+
+struct ReadSettings
+{
+    Reader reader = Reader::Engine;
+    int threads = 1;
+    // The hashing component for chains; empty: the real one.
+    platform::HashedDataFactory createHashedData;
+};
+
+// Digests a batch of files on up to `threads` threads and hands the results back in the files'
+// order. The threads run at most a bounded number of files ahead of the one taken, so open files and
+// memory do not grow with the batch. When no thread can be started the work is done by take().
+class DigestBatch
+{
+public:
+    DigestBatch(std::vector<DigestJob> jobs, ReadSettings settings);
+    ~DigestBatch();
+    DigestBatch(const DigestBatch &) = delete;
+    DigestBatch &operator=(const DigestBatch &) = delete;
+
+    // Waits for file i, calling `tick` about every `interval` while it waits. Take in order.
+    [[nodiscard]] FileResult take(std::size_t i, const std::function<void()> &tick = {},
+        std::chrono::milliseconds interval = std::chrono::milliseconds(200));
+
+    // Ends the reads under way (their results say so) and starts no other.
+    void cancel();
+
+    [[nodiscard]] qint64 bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
+    [[nodiscard]] Reader reader() const { return m_settings.reader; }
+
+    // How far ahead of the file taken the threads may go, at most; fewer when the process may not open
+    // that many files, since each file ahead may be held open until its rename.
+    static constexpr std::size_t MaxLookAhead = 128;
+    // What the engine reads of a file at a time, into each of its lanes.
+    static constexpr std::size_t EngineChunk = std::size_t(256) << 10;
+
+private:
+    class Worker;
+    class ChainWorker;
+    class EngineWorker;
+
+    std::vector<DigestJob> m_jobs;
+    ReadSettings m_settings;
+    OrderedWindow<FileResult> m_window;
+    std::atomic<bool> m_cancel { false };
+    std::atomic<qint64> m_bytesRead { 0 };
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::vector<std::thread> m_threads;
+};
+
+// Renames what was read, once sure that `path` still names that very file, unchanged since it was
+// opened. Never replaces: a taken name fails with 58.
+[[nodiscard]] platform::Status renameWhatWasRead(
+    const platform::OpenedFile &file, const QString &path, const QString &newPath);
+
+// The same check for a file read earlier and closed since: `path` must still name a regular file in
+// the state `atRead` recorded (same file, size and times).
+[[nodiscard]] platform::Status renameIfUnchanged(
+    const QString &path, const platform::FileIdentity &atRead, const QString &newPath);
+
+} // namespace batch

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace batch {
+
+// Results of numbered work, handed out in order whatever order they finish in. Workers claim the next
+// number only while it lies within `capacity` of the one being taken, so what is under way or waiting
+// (open files, memory) stays bounded however many items there are. Plain data: a test drives it with
+// integers.
+template <class T> class OrderedWindow
+{
+public:
+    OrderedWindow(std::size_t count, std::size_t capacity)
+        : m_count(count)
+        , m_capacity(capacity < 1 ? 1 : capacity)
+        , m_slots(std::min(m_count, m_capacity))
+    { }
+
+    [[nodiscard]] std::size_t count() const { return m_count; }
+    [[nodiscard]] std::size_t capacity() const { return m_capacity; }
+
+    // The next number to work on, waiting while the window has no room for `room` more; nothing once
+    // every number is claimed or the window is stopped.
+    [[nodiscard]] std::optional<std::size_t> claim(std::size_t room = 1)
+    {
+        std::unique_lock lock(m_mutex);
+        m_roomChanged.wait(lock, [&] { return m_stopped || m_next >= m_count || hasRoom(room); });
+        return claimLocked();
+    }
+
+    // Waits until `room` more numbers fit in the window; false once every number is claimed or the
+    // window is stopped.
+    [[nodiscard]] bool waitForRoom(std::size_t room)
+    {
+        std::unique_lock lock(m_mutex);
+        m_roomChanged.wait(lock, [&] { return m_stopped || m_next >= m_count || hasRoom(room); });
+        return !m_stopped && m_next < m_count;
+    }
+
+    // As claim(), but nothing at once instead of waiting when the window is full.
+    [[nodiscard]] std::optional<std::size_t> tryClaim()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!hasRoom(1))
+            return std::nullopt;
+        return claimLocked();
+    }
+
+    void publish(std::size_t i, T value)
+    {
+        bool awaited = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            Slot &slot = m_slots[i % m_capacity];
+            slot.value = std::move(value);
+            awaited = i == m_taking;
+        }
+        // Only the result being waited for wakes the taker; it finds the others ready.
+        if (awaited)
+            m_ready.notify_all();
+    }
+
+    // Whether result i is there to take without waiting.
+    [[nodiscard]] bool ready(std::size_t i)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_slots[i % m_capacity].value.has_value();
+    }
+
+    // Result i, once published; `tick` is called about every `interval` while it is awaited. Nothing
+    // when the window was stopped before i was claimed: no result will come. Take the numbers in order,
+    // each once.
+    [[nodiscard]] std::optional<T> take(std::size_t i, const std::function<void()> &tick = {},
+        std::chrono::milliseconds interval = std::chrono::milliseconds(200))
+    {
+        std::unique_lock lock(m_mutex);
+        m_taking = i;
+        Slot &slot = m_slots[i % m_capacity];
+        const auto settled = [&] { return slot.value.has_value() || (m_stopped && i >= m_next); };
+        while (!settled()) {
+            if (!m_ready.wait_for(lock, interval, settled) && tick) {
+                lock.unlock();
+                tick();
+                lock.lock();
+            }
+        }
+        if (!slot.value) {
+            m_taking = NotTaking;
+            return std::nullopt;
+        }
+        T value = std::move(*slot.value);
+        slot.value.reset();
+        m_taking = NotTaking;
+        m_taken = i + 1;
+        lock.unlock();
+        m_roomChanged.notify_all();
+        return value;
+    }
+
+    // Ends every claim, now and later; what was claimed may still be published.
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_roomChanged.notify_all();
+        m_ready.notify_all();
+    }
+
+private:
+    struct Slot
+    {
+        std::optional<T> value;
+    };
+    static constexpr std::size_t NotTaking = std::size_t(-1);
+
+    [[nodiscard]] bool hasRoom(std::size_t room) const { return m_next + room <= m_taken + m_capacity; }
+    [[nodiscard]] std::optional<std::size_t> claimLocked()
+    {
+        if (m_stopped || m_next >= m_count)
+            return std::nullopt;
+        return m_next++;
+    }
+
+    const std::size_t m_count;
+    const std::size_t m_capacity;
+    std::vector<Slot> m_slots;
+    std::size_t m_next = 0; // the next number to claim
+    std::size_t m_taken = 0; // every number below it has been taken
+    std::size_t m_taking = NotTaking;
+    bool m_stopped = false;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_roomChanged;
+};
+
+} // namespace batch
