@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
                         return md5mb::Job { s,
                             std::make_unique<MemorySource>(pool.data() + s * w.streamBytes, w.streamBytes) };
                     },
-                    [&](std::uint64_t id, const md5mb::Result &result, std::unique_ptr<md5mb::Source>) {
+                    [&](std::uint64_t id, const md5mb::JobResult &result, std::unique_ptr<md5mb::Source>) {
                         if (!result.ok()
                             || std::memcmp(result.digest.data(), expected[id].constData(), 16) != 0)
                             ++mismatches;

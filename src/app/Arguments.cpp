@@ -85,9 +85,9 @@ WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
     // A screen option takes no value: the file, if any, is the one positional argument. A desktop action
     // started without a file then still opens its screen.
     const std::array screens {
-        std::pair { Screen::Generar, QCommandLineOption(QStringLiteral("generar")) },
-        std::pair { Screen::Corroborar, QCommandLineOption(QStringLiteral("corroborar")) },
-        std::pair { Screen::Consultar, QCommandLineOption(QStringLiteral("consultar")) },
+        std::pair { ScreenKind::Generar, QCommandLineOption(QStringLiteral("generar")) },
+        std::pair { ScreenKind::Corroborar, QCommandLineOption(QStringLiteral("corroborar")) },
+        std::pair { ScreenKind::Consultar, QCommandLineOption(QStringLiteral("consultar")) },
     };
     parser.addOption(help);
     parser.addOption(version);
@@ -125,7 +125,7 @@ WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
         return usageError(QStringLiteral("la orden no se entiende"));
     }
 
-    std::optional<Screen> chosen;
+    std::optional<ScreenKind> chosen;
     for (const auto &[screen, option] : screens) {
         if (!parser.isSet(option))
             continue;
@@ -154,7 +154,8 @@ WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
     request.kind = WindowRequest::Kind::OpenScreen;
     request.fileBytes = files.first().toLatin1();
     request.file = shown(files.first());
-    request.screen = chosen.value_or(nameCarriesDigest(request.file) ? Screen::Corroborar : Screen::Generar);
+    request.screen
+        = chosen.value_or(nameCarriesDigest(request.file) ? ScreenKind::Corroborar : ScreenKind::Generar);
     return request;
 }
 

@@ -4,20 +4,18 @@
 #include <QList>
 #include <QString>
 
-class frmPrincipal;
-
 // The window program's command line. Qt Core only: it is read before any display is needed, so that
 // help, version and mistakes are answered on a machine without one.
 namespace app {
 
-enum class Screen { Generar, Corroborar, Consultar };
+enum class ScreenKind { Generar, Corroborar, Consultar };
 
 // What one command line of `marbeto` asks for.
 struct WindowRequest
 {
     enum class Kind { Menu, OpenScreen, Help, Version, UsageError };
     Kind kind = Kind::Menu;
-    Screen screen = Screen::Generar; // OpenScreen
+    ScreenKind screen = ScreenKind::Generar; // OpenScreen
     // OpenScreen: the file, empty when only the screen was named. The bytes are the name exactly as the
     // system gave it, the way to reach the file even when they are not valid text; `file` is for showing.
     QByteArray fileBytes;
@@ -37,9 +35,5 @@ struct WindowRequest
 
 [[nodiscard]] QString windowUsageLine();
 [[nodiscard]] QString windowHelpText();
-
-// Shows what the command line asked for once the application exists: the menu, or a screen with its
-// file.
-void openRequestedScreen(frmPrincipal &menu, const WindowRequest &request);
 
 } // namespace app

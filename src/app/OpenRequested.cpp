@@ -1,4 +1,4 @@
-#include "app/Arguments.h"
+#include "app/OpenRequested.h"
 
 #include "platform/FileSystem.h"
 #include "platform/RawPath.h"
@@ -11,9 +11,9 @@ namespace app {
 void openRequestedScreen(frmPrincipal &menu, const WindowRequest &request)
 {
     const QString path = platform::absolutePath(platform::decodePath(request.fileBytes));
-    const auto which = request.screen == Screen::Corroborar ? frmPrincipal::Which::Corroborar
-        : request.screen == Screen::Consultar               ? frmPrincipal::Which::Consultar
-                                                            : frmPrincipal::Which::Generar;
+    const auto which = request.screen == ScreenKind::Corroborar ? frmPrincipal::Which::Corroborar
+        : request.screen == ScreenKind::Consultar               ? frmPrincipal::Which::Consultar
+                                                                : frmPrincipal::Which::Generar;
     if (!menu.openScreenWithFile(which, path))
         menu.show();
 }

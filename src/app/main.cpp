@@ -1,5 +1,6 @@
 // Marbeto: marks files with the MD5 digest of their content in their own names.
 #include "app/Arguments.h"
+#include "app/OpenRequested.h"
 #include "platform/Services.h"
 #include "shell/Startup.h"
 #include "shell/frmPrincipal.h"

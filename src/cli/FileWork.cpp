@@ -13,7 +13,7 @@ namespace {
 
 using platform::FileKind;
 
-Outcome failure(const QString &path, const QString &message, Status status = Failed)
+Outcome failure(const QString &path, const QString &message, ExitStatus status = Failed)
 {
     Outcome outcome;
     outcome.err.append(problemLine(path, message));

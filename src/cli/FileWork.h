@@ -22,14 +22,14 @@ namespace cli {
 using batch::Input;
 
 // Exit statuses; a run ends with the worst of its files.
-enum Status : int { Fine = 0, Mismatch = 1, Failed = 2 };
+enum ExitStatus : int { Fine = 0, Mismatch = 1, Failed = 2 };
 
 // What one file's work printed and how it went. Lines are bytes: names are printed as they are.
 struct Outcome
 {
     QList<QByteArray> out; // results, for standard output
     QList<QByteArray> err; // problems, for standard error
-    Status status = Fine;
+    ExitStatus status = Fine;
     QString renamedTo; // the file's new path, when it was renamed
 };
 

@@ -6,10 +6,10 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-using app::Screen;
+using app::ScreenKind;
 using Kind = app::WindowRequest::Kind;
 
-Q_DECLARE_METATYPE(app::Screen)
+Q_DECLARE_METATYPE(app::ScreenKind)
 Q_DECLARE_METATYPE(app::WindowRequest::Kind)
 
 namespace {
@@ -44,65 +44,66 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArrayList>("arguments");
         QTest::addColumn<Kind>("kind");
-        QTest::addColumn<Screen>("screen");
+        QTest::addColumn<ScreenKind>("screen");
         QTest::addColumn<QByteArray>("fileBytes");
         QTest::addColumn<QString>("file");
-        const auto row = [](const char *name, const QByteArrayList &arguments, Kind kind, Screen screen,
+        const auto row = [](const char *name, const QByteArrayList &arguments, Kind kind, ScreenKind screen,
                              const QByteArray &bytes, const QString &text) {
             QTest::newRow(name) << arguments << kind << screen << bytes << text;
         };
-        const auto screen
-            = [&](const char *name, const QByteArrayList &arguments, Screen which, const QByteArray &bytes) {
-                  row(name, arguments, Kind::OpenScreen, which, bytes, QString::fromUtf8(bytes));
-              };
+        const auto screen = [&](const char *name, const QByteArrayList &arguments, ScreenKind which,
+                                const QByteArray &bytes) {
+            row(name, arguments, Kind::OpenScreen, which, bytes, QString::fromUtf8(bytes));
+        };
 
-        row("nothing: the menu", {}, Kind::Menu, Screen::Generar, {}, {});
+        row("nothing: the menu", {}, Kind::Menu, ScreenKind::Generar, {}, {});
 
         // The screen named wins over what the name looks like.
-        screen("--generar", args({ "--generar", "informe.pdf" }), Screen::Generar, "informe.pdf");
+        screen("--generar", args({ "--generar", "informe.pdf" }), ScreenKind::Generar, "informe.pdf");
         screen("--corroborar on an untagged name", args({ "--corroborar", "informe.pdf" }),
-            Screen::Corroborar, "informe.pdf");
+            ScreenKind::Corroborar, "informe.pdf");
         const QByteArray taggedPdf = tagged("informe_", Upper, ".pdf");
-        screen("--consultar on a tagged name", { "--consultar", taggedPdf }, Screen::Consultar, taggedPdf);
-        screen("--generar on a tagged name", { taggedPdf, "--generar" }, Screen::Generar, taggedPdf);
-        screen("same screen twice", args({ "--corroborar", "a.txt", "--corroborar" }), Screen::Corroborar,
+        screen(
+            "--consultar on a tagged name", { "--consultar", taggedPdf }, ScreenKind::Consultar, taggedPdf);
+        screen("--generar on a tagged name", { taggedPdf, "--generar" }, ScreenKind::Generar, taggedPdf);
+        screen("same screen twice", args({ "--corroborar", "a.txt", "--corroborar" }), ScreenKind::Corroborar,
             "a.txt");
-        screen("single dash long option", args({ "-consultar", "a.txt" }), Screen::Consultar, "a.txt");
+        screen("single dash long option", args({ "-consultar", "a.txt" }), ScreenKind::Consultar, "a.txt");
         // A desktop action started without a file still opens its screen.
-        screen("screen without a file", args({ "--consultar" }), Screen::Consultar, {});
+        screen("screen without a file", args({ "--consultar" }), ScreenKind::Consultar, {});
 
         // A file alone: its name decides.
-        screen("plain name", args({ "informe.pdf" }), Screen::Generar, "informe.pdf");
-        screen("upper-case digest", { taggedPdf }, Screen::Corroborar, taggedPdf);
-        screen("lower-case digest", { tagged("informe_", Lower, ".pdf") }, Screen::Corroborar,
+        screen("plain name", args({ "informe.pdf" }), ScreenKind::Generar, "informe.pdf");
+        screen("upper-case digest", { taggedPdf }, ScreenKind::Corroborar, taggedPdf);
+        screen("lower-case digest", { tagged("informe_", Lower, ".pdf") }, ScreenKind::Corroborar,
             tagged("informe_", Lower, ".pdf"));
         screen("mixed-case digest, two extensions, in a folder",
-            { tagged("/datos/copia_", Mixed, ".tar.gz") }, Screen::Corroborar,
+            { tagged("/datos/copia_", Mixed, ".tar.gz") }, ScreenKind::Corroborar,
             tagged("/datos/copia_", Mixed, ".tar.gz"));
-        screen("digest is the whole stem", { tagged("", Lower, ".txt") }, Screen::Corroborar,
+        screen("digest is the whole stem", { tagged("", Lower, ".txt") }, ScreenKind::Corroborar,
             tagged("", Lower, ".txt"));
-        screen("digest after the first dot", { tagged("informe.", Lower, ".pdf") }, Screen::Generar,
+        screen("digest after the first dot", { tagged("informe.", Lower, ".pdf") }, ScreenKind::Generar,
             tagged("informe.", Lower, ".pdf"));
-        screen("digest without any dot", { tagged("informe_", Lower, "") }, Screen::Generar,
+        screen("digest without any dot", { tagged("informe_", Lower, "") }, ScreenKind::Generar,
             tagged("informe_", Lower, ""));
-        screen("digest in a folder only", { tagged("/datos/", Lower, ".d/informe.pdf") }, Screen::Generar,
+        screen("digest in a folder only", { tagged("/datos/", Lower, ".d/informe.pdf") }, ScreenKind::Generar,
             tagged("/datos/", Lower, ".d/informe.pdf"));
-        screen("31 digits", args({ "informe_d41d8cd98f00b204e9800998ecf8427.pdf" }), Screen::Generar,
+        screen("31 digits", args({ "informe_d41d8cd98f00b204e9800998ecf8427.pdf" }), ScreenKind::Generar,
             "informe_d41d8cd98f00b204e9800998ecf8427.pdf");
-        screen("a letter past f", args({ "informe_d41d8cd98f00b204e9800998ecf8427g.pdf" }), Screen::Generar,
-            "informe_d41d8cd98f00b204e9800998ecf8427g.pdf");
-        screen("hidden file", { tagged(".", Lower, "") }, Screen::Generar, tagged(".", Lower, ""));
+        screen("a letter past f", args({ "informe_d41d8cd98f00b204e9800998ecf8427g.pdf" }),
+            ScreenKind::Generar, "informe_d41d8cd98f00b204e9800998ecf8427g.pdf");
+        screen("hidden file", { tagged(".", Lower, "") }, ScreenKind::Generar, tagged(".", Lower, ""));
 
-        screen(
-            "-- lets a dash name through", args({ "--", "-informe.pdf" }), Screen::Generar, "-informe.pdf");
-        screen("lone dash is a file", args({ "-" }), Screen::Generar, "-");
-        screen("UTF-8 name", { tagged("a\xc3\xb1o_", Lower, ".pdf") }, Screen::Corroborar,
+        screen("-- lets a dash name through", args({ "--", "-informe.pdf" }), ScreenKind::Generar,
+            "-informe.pdf");
+        screen("lone dash is a file", args({ "-" }), ScreenKind::Generar, "-");
+        screen("UTF-8 name", { tagged("a\xc3\xb1o_", Lower, ".pdf") }, ScreenKind::Corroborar,
             tagged("a\xc3\xb1o_", Lower, ".pdf"));
         // Bytes that are not UTF-8 reach the file as they are; only the shown text has a stand-in.
-        row("name not in UTF-8", args({ "informe\xff.pdf" }), Kind::OpenScreen, Screen::Generar,
+        row("name not in UTF-8", args({ "informe\xff.pdf" }), Kind::OpenScreen, ScreenKind::Generar,
             "informe\xff.pdf", u"informe\uFFFD.pdf"_s);
         row("tagged name not in UTF-8", { tagged("a\xe9_", Upper, ".pdf") }, Kind::OpenScreen,
-            Screen::Corroborar, tagged("a\xe9_", Upper, ".pdf"),
+            ScreenKind::Corroborar, tagged("a\xe9_", Upper, ".pdf"),
             u"a\uFFFD_"_s + QLatin1StringView(Upper) + u".pdf"_s);
     }
     void opens()

@@ -4,6 +4,7 @@
 #include "TestWindows.h"
 
 #include "app/Arguments.h"
+#include "app/OpenRequested.h"
 #include "platform/RawPath.h"
 #include "screens/Screen.h"
 #include "shell/frmPrincipal.h"

@@ -353,7 +353,7 @@ private Q_SLOTS:
                     std::make_unique<digest::FileSource>(
                         std::move(files[i]), digest::ReadWatch { &bytesRead, nullptr }) };
             },
-            [&](std::uint64_t id, const md5mb::Result &result, std::unique_ptr<md5mb::Source> source) {
+            [&](std::uint64_t id, const md5mb::JobResult &result, std::unique_ptr<md5mb::Source> source) {
                 // The source comes back with its file, still open.
                 auto *file = dynamic_cast<digest::FileSource *>(source.get());
                 QVERIFY(file);
@@ -531,7 +531,7 @@ private Q_SLOTS:
             ++made;
             return std::make_unique<platform::HashedData>();
         };
-        std::vector<batch::DigestJob> jobs;
+        std::vector<batch::ReadJob> jobs;
         for (int i = 0; i < files; ++i)
             jobs.push_back({ platform::decodePath(fixture.path(nameOf(i))), false });
         batch::DigestBatch digests(std::move(jobs), { reader, 2, factory });

@@ -162,7 +162,7 @@ private Q_SLOTS:
     void cancelEndsEveryRead()
     {
         QFETCH(batch::Reader, reader);
-        std::vector<batch::DigestJob> jobs;
+        std::vector<batch::ReadJob> jobs;
         for (int i = 0; i < 8; ++i) {
             QFile file(path(QStringLiteral("grande%1").arg(i)));
             QVERIFY(file.open(QIODevice::WriteOnly));

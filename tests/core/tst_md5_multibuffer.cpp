@@ -193,7 +193,7 @@ struct Stream
 // What a run of the engine reported, by job id.
 struct Outcome
 {
-    std::vector<md5mb::Result> results;
+    std::vector<md5mb::JobResult> results;
     std::vector<int> timesFinished;
     std::vector<std::uint64_t> order;
     int maxInFlight = 0;
@@ -236,7 +236,7 @@ private:
                     std::make_unique<MemorySource>(tracker, id, m_pool.constData() + s.offset, s.size,
                         std::uint32_t(id * 2654435761u + 1), s.failAfter, s.error) };
             },
-            [&](std::uint64_t id, const md5mb::Result &result, std::unique_ptr<md5mb::Source> source) {
+            [&](std::uint64_t id, const md5mb::JobResult &result, std::unique_ptr<md5mb::Source> source) {
                 --inFlight;
                 const auto *own = dynamic_cast<const MemorySource *>(source.get());
                 if (!own || own->id() != id || !tracker.alive[id])
@@ -262,7 +262,7 @@ private:
         QCOMPARE(tracker.readsAfterFailure, 0);
         for (std::size_t i = 0; i < streams.size(); ++i) {
             const Stream &s = streams[i];
-            const md5mb::Result &result = outcome.results[i];
+            const md5mb::JobResult &result = outcome.results[i];
             const QByteArray where
                 = "job " + QByteArray::number(qulonglong(i)) + ", " + QByteArray::number(s.size) + " bytes";
             if (s.failAfter >= 0) {
@@ -325,7 +325,7 @@ private Q_SLOTS:
         // Alone, and again as one of as many copies as there are lanes, so that every lane computes it.
         for (int copies : { 1, engine.lanes() }) {
             Tracker tracker;
-            std::vector<md5mb::Result> results;
+            std::vector<md5mb::JobResult> results;
             int given = 0;
             engine.run(
                 [&]() -> std::optional<md5mb::Job> {
@@ -335,11 +335,11 @@ private Q_SLOTS:
                     return md5mb::Job { 0,
                         std::make_unique<MemorySource>(tracker, 0, message.constData(), message.size(), 1) };
                 },
-                [&](std::uint64_t, const md5mb::Result &result, std::unique_ptr<md5mb::Source>) {
+                [&](std::uint64_t, const md5mb::JobResult &result, std::unique_ptr<md5mb::Source>) {
                     results.push_back(result);
                 });
             QCOMPARE(int(results.size()), copies);
-            for (const md5mb::Result &result : results) {
+            for (const md5mb::JobResult &result : results) {
                 QVERIFY(result.ok());
                 QCOMPARE(hex(result.digest), expected);
             }
@@ -466,7 +466,7 @@ private Q_SLOTS:
         // use during the run is then the same for 100 jobs as for 10,000.
         Tracker tracker;
         tracker.alive.assign(10000, 0);
-        std::vector<md5mb::Result> results(10000);
+        std::vector<md5mb::JobResult> results(10000);
         std::size_t jobs = 0;
         std::size_t given = 0;
         std::size_t finished = 0;
@@ -479,7 +479,7 @@ private Q_SLOTS:
                     tracker, id, m_pool.constData() + id, qsizetype(id % 9000), std::uint32_t(id)) };
         };
         const Engine::Finished done
-            = [&](std::uint64_t id, const md5mb::Result &result, std::unique_ptr<md5mb::Source>) {
+            = [&](std::uint64_t id, const md5mb::JobResult &result, std::unique_ptr<md5mb::Source>) {
                   results[id] = result;
                   ++finished;
               };
@@ -535,7 +535,7 @@ private Q_SLOTS:
                         std::make_unique<MemorySource>(
                             tracker, id, m_pool.constData() + streams[id].offset, streams[id].size, 4) };
                 },
-                [&](std::uint64_t, const md5mb::Result &, std::unique_ptr<md5mb::Source>) {
+                [&](std::uint64_t, const md5mb::JobResult &, std::unique_ptr<md5mb::Source>) {
                     if (++finished == 3)
                         throw Stop {};
                 });

@@ -100,7 +100,7 @@ private:
             m_totalBytes = m_plannedBytes;
         }
         m_first = false;
-        std::vector<DigestJob> jobs;
+        std::vector<ReadJob> jobs;
         jobs.reserve(m_plans.size());
         for (const Plan &plan : m_plans) {
             const auto path = m_pathToRead(plan);

@@ -87,7 +87,7 @@ public:
     }
 
 private:
-    FileResult digestOne(const DigestJob &job)
+    FileResult digestOne(const ReadJob &job)
     {
         FileResult result;
         if (job.skip)
@@ -149,7 +149,7 @@ private:
                 if (!i)
                     return std::nullopt;
                 claimed = true;
-                const DigestJob &job = m_batch.m_jobs[*i];
+                const ReadJob &job = m_batch.m_jobs[*i];
                 if (job.skip) {
                     window.publish(*i, {});
                     continue;
@@ -170,7 +170,7 @@ private:
             }
         };
         const auto finished
-            = [&](std::uint64_t id, const md5mb::Result &result, std::unique_ptr<md5mb::Source> source) {
+            = [&](std::uint64_t id, const md5mb::JobResult &result, std::unique_ptr<md5mb::Source> source) {
                   inFlight.erase(id);
                   // Every job this worker starts carries a FileSource.
                   auto *file = static_cast<digest::FileSource *>(source.get());
@@ -203,13 +203,12 @@ private:
     std::unique_ptr<md5mb::Engine> m_engine;
 };
 
-DigestBatch::DigestBatch(std::vector<DigestJob> jobs, ReadSettings settings)
+DigestBatch::DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings)
     : m_jobs(std::move(jobs))
     , m_settings(std::move(settings))
     , m_window(m_jobs.size(), lookAheadFor(m_settings.threads))
 {
-    const auto wanted
-        = std::count_if(m_jobs.begin(), m_jobs.end(), [](const DigestJob &j) { return !j.skip; });
+    const auto wanted = std::count_if(m_jobs.begin(), m_jobs.end(), [](const ReadJob &j) { return !j.skip; });
     // A lone file has no lanes to share: it is one chain, its reads overlapped with its hashing.
     const bool lone = wanted == 1;
     const auto makeWorker = [&]() -> std::unique_ptr<Worker> {

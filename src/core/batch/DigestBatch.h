@@ -17,7 +17,7 @@
 namespace batch {
 
 // What to read: a path, and whether the file must stay open for a rename after its digest.
-struct DigestJob
+struct ReadJob
 {
     QString path;
     bool keepOpen = false;
@@ -52,7 +52,7 @@ struct ReadSettings
 class DigestBatch
 {
 public:
-    DigestBatch(std::vector<DigestJob> jobs, ReadSettings settings);
+    DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings);
     ~DigestBatch();
     DigestBatch(const DigestBatch &) = delete;
     DigestBatch &operator=(const DigestBatch &) = delete;
@@ -78,7 +78,7 @@ private:
     class ChainWorker;
     class EngineWorker;
 
-    std::vector<DigestJob> m_jobs;
+    std::vector<ReadJob> m_jobs;
     ReadSettings m_settings;
     OrderedWindow<FileResult> m_window;
     std::atomic<bool> m_cancel { false };

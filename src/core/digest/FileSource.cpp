@@ -30,7 +30,7 @@ std::ptrdiff_t FileSource::read(std::byte *into, std::size_t max)
     return m_failure ? -ESTALE : 0;
 }
 
-platform::Result<QString> engineDigest(const md5mb::Result &result, const FileSource *source)
+platform::Result<QString> engineDigest(const md5mb::JobResult &result, const FileSource *source)
 {
     // What the source found outweighs the engine's code for it: the code only stopped the job.
     if (source && source->failure())

@@ -34,7 +34,8 @@ private:
 
 // The engine's answer for one job, with its source: the digest as upper-case hexadecimal text, or the
 // failure in Spanish.
-[[nodiscard]] platform::Result<QString> engineDigest(const md5mb::Result &result, const FileSource *source);
+[[nodiscard]] platform::Result<QString> engineDigest(
+    const md5mb::JobResult &result, const FileSource *source);
 
 // Upper-case hexadecimal text, as HashedData::Value() gives it.
 [[nodiscard]] QString hexDigest(const md5mb::Digest &digest);

@@ -208,11 +208,11 @@ bool Engine::prepare(Lane &lane, int index, const NextJob &next, const Finished 
         if (lane.end - lane.begin >= kBlock)
             return true;
         if (lane.padded) {
-            endJob(lane, lane.id, Result { digestOf(index), 0 }, finished);
+            endJob(lane, lane.id, JobResult { digestOf(index), 0 }, finished);
             continue;
         }
         if (!lane.source) {
-            endJob(lane, lane.id, Result { {}, -EINVAL }, finished);
+            endJob(lane, lane.id, JobResult { {}, -EINVAL }, finished);
             continue;
         }
 
@@ -226,7 +226,7 @@ bool Engine::prepare(Lane &lane, int index, const NextJob &next, const Finished 
         if (got < 0 || std::size_t(got) > room) {
             // A source claiming more than it was given room for is broken, not finished.
             const int error = got < 0 ? int(std::max<std::ptrdiff_t>(got, INT_MIN)) : -EIO;
-            endJob(lane, lane.id, Result { {}, error }, finished);
+            endJob(lane, lane.id, JobResult { {}, error }, finished);
             continue;
         }
         if (got > 0) {
@@ -262,7 +262,7 @@ void Engine::startJob(Lane &lane, int index, Job job)
         m_state[std::size_t(r * m_lanes + index)] = detail::kInitialState[r];
 }
 
-void Engine::endJob(Lane &lane, std::uint64_t id, const Result &result, const Finished &finished)
+void Engine::endJob(Lane &lane, std::uint64_t id, const JobResult &result, const Finished &finished)
 {
     std::unique_ptr<Source> source = std::move(lane.source);
     lane.active = false;

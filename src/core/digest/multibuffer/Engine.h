@@ -40,7 +40,7 @@ struct Job
     std::unique_ptr<Source> source; // a job without one ends with -EINVAL
 };
 
-struct Result
+struct JobResult
 {
     Digest digest {}; // meaningful only when error is 0
     // 0, or the negative errno the source's read returned (-EIO when it claimed more bytes than asked)
@@ -58,7 +58,7 @@ public:
     // The job's source comes back with its result, so that what it holds (an open file, a failure it
     // found) returns to its owner; it is null for a job that came without one.
     using Finished
-        = std::function<void(std::uint64_t id, const Result &result, std::unique_ptr<Source> source)>;
+        = std::function<void(std::uint64_t id, const JobResult &result, std::unique_ptr<Source> source)>;
 
     // An unavailable kernel gives way to the best available one below it. chunkBytes is rounded up to
     // whole blocks, and to at least two so that the padding always fits.
@@ -89,7 +89,7 @@ private:
     [[nodiscard]] bool prepare(
         Lane &lane, int index, const NextJob &next, const Finished &finished, bool &moreJobs);
     void startJob(Lane &lane, int index, Job job);
-    void endJob(Lane &lane, std::uint64_t id, const Result &result, const Finished &finished);
+    void endJob(Lane &lane, std::uint64_t id, const JobResult &result, const Finished &finished);
     [[nodiscard]] Digest digestOf(int index) const;
     void releaseAll();
 
