@@ -293,6 +293,57 @@ private Q_SLOTS:
         QCOMPARE(textOf(parts.fileBox), parts.shownOf(path, Content));
     }
 
+    // A source is never told that its file moved, whatever it proposes: some delete the original
+    // after a move. A source that offers only a move is refused.
+    void dropIsACopyOrALink_data()
+    {
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("taken"); // Qt::IgnoreAction: refused
+        const int copyOrMove = Qt::CopyAction | Qt::MoveAction;
+        const int linkOrMove = Qt::LinkAction | Qt::MoveAction;
+        for (const Which screen : AllScreens) {
+            const char *name = partsOf(screen).name;
+            QTest::addRow("%s, copy or move", name) << screen << copyOrMove << int(Qt::CopyAction);
+            QTest::addRow("%s, link or move", name) << screen << linkOrMove << int(Qt::LinkAction);
+            QTest::addRow("%s, move only", name) << screen << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+        }
+    }
+    void dropIsACopyOrALink()
+    {
+        QFETCH(Which, screen);
+        QFETCH(int, offered);
+        QFETCH(int, taken);
+        const QString path = presentFile(screen);
+        open(screen);
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(path) });
+        const QPoint at = m_screen->rect().center();
+        const auto actions = Qt::DropActions(offered);
+        // Shift asks for a move where the source offers one.
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+        QApplication::sendEvent(m_screen, &enter);
+        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(m_screen, &move);
+        QDropEvent dropped(at, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(m_screen, &dropped);
+        if (taken == Qt::IgnoreAction) {
+            QVERIFY(!enter.isAccepted() && !move.isAccepted() && !dropped.isAccepted());
+        } else {
+            for (const QDropEvent *event :
+                { static_cast<QDropEvent *>(&enter), static_cast<QDropEvent *>(&move), &dropped }) {
+                QVERIFY(event->isAccepted());
+                QCOMPARE(int(event->dropAction()), taken);
+            }
+            const ScreenParts &parts = partsOf(screen);
+            QTRY_COMPARE(textOf(parts.fileBox), parts.shownOf(path, Content));
+            waitForRead();
+        }
+        QCOMPARE(m_f->filesInFolder().size(), 1);
+        QCOMPARE(readFile(path), Content);
+    }
+
     // Anything but one file of this computer is refused with a box, and changes nothing.
     void dropOfOtherThingsIsRefused_data()
     {

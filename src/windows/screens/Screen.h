@@ -78,11 +78,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
     const platform::Services &m_services;
 
 private:
+    // Accepts a drop of addresses as a copy or a link, never a move; false when it cannot be taken so.
+    bool takeAsCopy(QDropEvent *event) const;
     void stopReading(bool thenLeave);
     void showProgress();
     void readEnded(DigestJob::Outcome outcome);
@@ -95,7 +98,6 @@ private:
     AfterRead m_after;
     QList<QPointer<QWidget>> m_locked;
     QPointer<QWidget> m_focusBeforeRead;
-    QPointer<QWidget> m_focusWhileRead;
     QProgressBar *m_progress = nullptr;
     QTimer *const m_progressTimer;
     QElapsedTimer m_readClock;

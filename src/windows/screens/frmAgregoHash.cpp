@@ -2,6 +2,7 @@
 
 #include "Texts.h"
 #include "naming/TaggedName.h"
+#include "platform/Contrast.h"
 #include "platform/FrameCaption.h"
 #include "platform/Twips.h"
 #include "platform/VbError.h"
@@ -83,6 +84,8 @@ void frmAgregoHash::chooseFile(const QString &path)
 {
     if (isReading())
         return;
+    // A file dropped or named at start counts as chosen: the dialog starts in its folder next.
+    m_services.fileDialogs->chosen(path);
     runClick([&] { usePickedFile(path); }, [this](const platform::VbError &error) { reportFailure(error); });
 }
 
@@ -100,7 +103,9 @@ void frmAgregoHash::usePickedFile(const QString &shown)
     Text1_0->setText(CommonDialog1.FileName);
     m_tamanio = platform::FileLen(CommonDialog1.FileName);
     QPalette blue = Label1_2->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    // Pure blue is unreadable on a dark theme's window; there a lighter blue stands in.
+    blue.setColor(
+        QPalette::WindowText, platform::readableOn(QColor(0, 0, 255), blue.color(QPalette::Window)));
     Label1_2->setPalette(blue);
     Label1_2->setText(QStringLiteral("Tamaño del archivo es de: %1 Bytes").arg(m_tamanio));
 }

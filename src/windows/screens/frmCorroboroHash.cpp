@@ -90,6 +90,8 @@ void frmCorroboroHash::chooseFile(const QString &path)
 {
     if (isReading())
         return;
+    // A file dropped or named at start counts as chosen: the dialog starts in its folder next.
+    m_services.fileDialogs->chosen(path);
     runClick([&] { usePickedFile(path); }, [this](const platform::VbError &error) { reportFailure(error); });
 }
 

@@ -1,6 +1,7 @@
 #include "shell/frmPrincipal.h"
 
 #include "platform/CentrarForm.h"
+#include "platform/KeyboardButtons.h"
 #include "platform/Twips.h"
 #include "platform/WindowState.h"
 #include "screens/frmAgregoHash.h"
@@ -37,6 +38,7 @@ frmPrincipal::frmPrincipal(const platform::Services &services)
         QPalette::Button, QApplication::palette().color(QPalette::Inactive, QPalette::Midlight));
     cmdMarbeto->setPalette(generation);
 
+    platform::enterClicksFocusedButton(*this);
     setTabOrder(cmdMarbeto, CorrHas);
     setTabOrder(CorrHas, ConHasg);
 
