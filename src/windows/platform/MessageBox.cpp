@@ -1,23 +1,95 @@
 #include "platform/MessageBox.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 namespace platform {
 
 namespace {
 
+// Invisible, and a place where a line may break: long names carry no blanks to break at.
+constexpr QChar BreakHere = QChar(0x200B);
+
+// Room the icon and the margins take beside a box's text, in pixels, near enough to tell which runs
+// of text could never fit on one line.
+constexpr int RoomBesideText = 140;
+
+QString withoutBreaks(QString text)
+{
+    return text.remove(BreakHere);
+}
+
+// Lets the label break a long name after "/", "_" and "."; a run without them that is wider than
+// `widest` may break anywhere.
+QString breakable(const QString &text, const QFontMetrics &metrics, int widest)
+{
+    QString result;
+    result.reserve(text.size() * 2);
+    QString run;
+    const auto endRun = [&] {
+        if (metrics.horizontalAdvance(run) > widest) {
+            for (qsizetype i = 0; i < run.size(); ++i) {
+                result += run[i];
+                const bool pairStarts = run[i].isHighSurrogate() && i + 1 < run.size();
+                if (!pairStarts && i + 1 < run.size())
+                    result += BreakHere;
+            }
+        } else {
+            result += run;
+        }
+        run.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isSpace()) {
+            endRun();
+            result += c;
+            continue;
+        }
+        run += c;
+        const bool nextIsText = i + 1 < text.size() && !text[i + 1].isSpace();
+        if ((c == u'/' || c == u'_' || c == u'.' || c == u'\\') && nextIsText) {
+            endRun();
+            result += BreakHere;
+        }
+    }
+    endRun();
+    return result;
+}
+
 // Qt wraps a box's text once the box would be wider than half the screen or 500 pixels; our texts break
-// their lines themselves, so this box is as wide as its widest line and wraps only what would not fit
-// on the screen at all.
+// their lines themselves, so this box is as wide as its widest line, up to two thirds of the screen,
+// and wraps only what would not fit. Its text can be selected and copied (Ctrl+C), without the
+// invisible break marks.
 class LineBreakingBox : public QMessageBox
 {
 public:
-    using QMessageBox::QMessageBox;
+    LineBreakingBox(QWidget *parent, const QString &text)
+        : QMessageBox(parent)
+        , m_text(text)
+    { }
+
+    void watchLabel()
+    {
+        auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!label)
+            return;
+        label->installEventFilter(this);
+        // The label's own menu would copy the break marks along.
+        auto *copy = new QAction(QStringLiteral("Copiar"), label);
+        connect(copy, &QAction::triggered, this, [this, label] { copyFrom(label); });
+        label->addAction(copy);
+        label->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
 
 protected:
     void showEvent(QShowEvent *event) override
@@ -33,8 +105,45 @@ protected:
             fitWidestLine();
         return handled;
     }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Copy)) {
+            copyFrom(findChild<QLabel *>(QStringLiteral("qt_msgbox_label")));
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *label = qobject_cast<QLabel *>(watched);
+        if (!label)
+            return QMessageBox::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+            copyFrom(label);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease
+            && QGuiApplication::clipboard()->supportsSelection()) {
+            // The label hands its selection to the system as it is released; it goes again, clean.
+            QTimer::singleShot(0, label, [label] {
+                if (label->hasSelectedText())
+                    QGuiApplication::clipboard()->setText(
+                        withoutBreaks(label->selectedText()), QClipboard::Selection);
+            });
+        }
+        return false;
+    }
 
 private:
+    // The selected part of the text, or all of it.
+    void copyFrom(const QLabel *label)
+    {
+        const QString text
+            = label && label->hasSelectedText() ? withoutBreaks(label->selectedText()) : m_text;
+        QGuiApplication::clipboard()->setText(text);
+    }
+
     void fitWidestLine()
     {
         auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
@@ -47,7 +156,7 @@ private:
             : geometry().center();
         const QRect available = screen()->availableGeometry();
         const int frameWidth = frameGeometry().width() - width();
-        const int widest = available.width() - frameWidth;
+        const int widest = widestFrame(available) - frameWidth;
 
         label->setWordWrap(false);
         layout()->activate();
@@ -74,18 +183,30 @@ private:
     }
 
     QSize m_fitted;
+    const QString m_text;
 };
 
 } // namespace
 
+int widestFrame(const QRect &available)
+{
+    return available.width() * 2 / 3;
+}
+
 std::unique_ptr<QMessageBox> buildMessageBox(
     QWidget *parent, const QString &prompt, int flags, const QString &title)
 {
-    std::unique_ptr<QMessageBox> box = std::make_unique<LineBreakingBox>(parent);
+    // The texts break lines with CR LF; the label wants a bare line feed.
+    const QString text = QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    auto owned = std::make_unique<LineBreakingBox>(parent, text);
+    LineBreakingBox *const box = owned.get();
     box->setWindowTitle(title);
     box->setTextFormat(Qt::PlainText);
-    // The texts break lines with CR LF; the label wants a bare line feed.
-    box->setText(QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int widestText = screen ? widestFrame(screen->availableGeometry()) - RoomBesideText : 400;
+    box->setText(breakable(text, box->fontMetrics(), widestText));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->watchLabel();
 
     switch (flags & 0x70) {
     case vbCritical:
@@ -128,7 +249,7 @@ std::unique_ptr<QMessageBox> buildMessageBox(
         grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
             grid->rowCount(), 0, 1, grid->columnCount());
     }
-    return box;
+    return owned;
 }
 
 int MessageBoxService::MsgBox(QWidget *parent, const QString &prompt, int flags, const QString &title)
