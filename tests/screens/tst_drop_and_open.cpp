@@ -10,6 +10,7 @@
 #include "screens/Screen.h"
 #include "shell/frmPrincipal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -342,6 +343,90 @@ private Q_SLOTS:
         }
         QCOMPARE(m_f->filesInFolder().size(), 1);
         QCOMPARE(readFile(path), Content);
+    }
+
+    // Where the open-file dialog starts before any file is chosen: never the program's own folder.
+    void startFolderAtFirst_data()
+    {
+        // Folders inside a temporary one; "gone" does not exist, "link" leads to "a".
+        QTest::addColumn<QString>("startedIn");
+        QTest::addColumn<QString>("installedIn");
+        QTest::addColumn<QString>("expected"); // "~": the home folder
+        QTest::newRow("started elsewhere") << "a"
+                                           << "b"
+                                           << "a";
+        QTest::newRow("started in the program's folder") << "a"
+                                                         << "a"
+                                                         << "~";
+        QTest::newRow("started there through a link") << "link"
+                                                      << "a"
+                                                      << "~";
+        QTest::newRow("started in a folder since removed") << "gone"
+                                                           << "b"
+                                                           << "~";
+    }
+    void startFolderAtFirst()
+    {
+        QFETCH(QString, startedIn);
+        QFETCH(QString, installedIn);
+        QFETCH(QString, expected);
+        const QDir root(m_f->dir.path());
+        QVERIFY(root.mkdir(QStringLiteral("a")) && root.mkdir(QStringLiteral("b")));
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("a")), root.filePath(QStringLiteral("link"))));
+        const platform::FileDialogService dialogs(root.filePath(startedIn), root.filePath(installedIn));
+        const QString folder = expected == QStringLiteral("~") ? QDir::homePath() : root.filePath(expected);
+        QCOMPARE(dialogs.startFolder(), QDir::toNativeSeparators(folder));
+    }
+
+    // After a file is chosen, in the dialog or by a drop, the next dialog of any screen starts in its
+    // folder; a cancel changes nothing.
+    void dialogStartsInTheLastChosenFolder_data()
+    {
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<bool>("dropped");
+        for (const Which screen : AllScreens) {
+            QTest::addRow("%s, picked", partsOf(screen).name) << screen << false;
+            QTest::addRow("%s, dropped", partsOf(screen).name) << screen << true;
+        }
+    }
+    void dialogStartsInTheLastChosenFolder()
+    {
+        QFETCH(Which, screen);
+        QFETCH(bool, dropped);
+        const ScreenParts &parts = partsOf(screen);
+        QVERIFY(QDir(m_f->dir.path()).mkdir(QStringLiteral("elegidos")));
+        const QString chosenFolder = m_f->file(QStringLiteral("elegidos"));
+        const QString path = chosenFolder + QDir::separator()
+            + parts.fileName(QStringLiteral("informe"), md5Upper(Content), QStringLiteral(".pdf"));
+        QVERIFY(writeFile(path, Content));
+        const QString atFirst = m_f->test.dialogs.startFolder();
+        QVERIFY(atFirst != QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+        auto &requests = m_f->test.dialogs.requests;
+
+        open(screen);
+        const auto pick = [&](const QString &answer) {
+            m_f->test.dialogs.answers = { answer };
+            QTest::mouseClick(control<QPushButton>(m_screen, parts.pick), Qt::LeftButton);
+            waitForRead();
+        };
+        pick(QString()); // a cancel
+        pick(QString());
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0).initDir, atFirst);
+        QCOMPARE(requests.at(1).initDir, atFirst);
+
+        if (dropped) {
+            QVERIFY(drop({ QUrl::fromLocalFile(path) }));
+            QTRY_COMPARE(textOf(parts.fileBox), parts.shownOf(path, Content));
+            waitForRead();
+        } else {
+            pick(path);
+            QCOMPARE(textOf(parts.fileBox), parts.shownOf(path, Content));
+        }
+        leave();
+        open(screen);
+        pick(QString());
+        QCOMPARE(requests.last().initDir, chosenFolder);
     }
 
     // Anything but one file of this computer is refused with a box, and changes nothing.
