@@ -134,6 +134,26 @@ private Q_SLOTS:
         }
     }
 
+    // A window that the window system places only once it is on view moves after its box came up;
+    // the box stays centred on it.
+    void boxFollowsItsWindowAsItIsPlaced()
+    {
+        QWidget window;
+        window.setGeometry(100, 80, 500, 200);
+        window.show();
+        QPoint offCentre(-1000, -1000);
+        const ModalAnswerer answerer([&](QWidget *box) {
+            window.move(window.pos() + QPoint(60, 90));
+            QTRY_COMPARE(box->frameGeometry().center(), window.geometry().center());
+            offCentre = box->frameGeometry().center() - window.geometry().center();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        platform::MessageBoxService real;
+        real.MsgBox(&window, texts::fileNotFound(), 48, QStringLiteral("ERROR"));
+        QVERIFY(!answerer.timedOut());
+        QCOMPARE(offCentre, QPoint());
+    }
+
     // A long name gets places to break after "/", "_" and ".", a run without them anywhere; the marks
     // are invisible, and the text without them is the text given.
     void longNamesGetPlacesToBreak_data()

@@ -3,14 +3,17 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace platform {
 
@@ -96,6 +99,11 @@ protected:
     {
         QMessageBox::showEvent(event);
         fitWidestLine();
+        // A window placed once its frame is known moves after its box came up: the box follows it.
+        if (!m_owner && parentWidget()) {
+            m_owner = parentWidget()->window();
+            m_owner->installEventFilter(this);
+        }
     }
     bool event(QEvent *event) override
     {
@@ -115,6 +123,14 @@ protected:
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched == m_owner) {
+            if (event->type() == QEvent::Move && isVisible()) {
+                QRect frame = frameGeometry();
+                frame.moveCenter(m_owner->geometry().center());
+                move(frame.topLeft());
+            }
+            return false;
+        }
         auto *label = qobject_cast<QLabel *>(watched);
         if (!label)
             return QMessageBox::eventFilter(watched, event);
@@ -184,6 +200,7 @@ private:
 
     QSize m_fitted;
     const QString m_text;
+    QPointer<QWidget> m_owner;
 };
 
 } // namespace
@@ -252,8 +269,52 @@ std::unique_ptr<QMessageBox> buildMessageBox(
     return owned;
 }
 
+namespace {
+
+// Ends `loop` once `window` is on view.
+class ExposeWatch : public QObject
+{
+public:
+    ExposeWatch(QWindow &window, QEventLoop &loop)
+        : m_loop(loop)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            m_loop.quit();
+        return false;
+    }
+
+private:
+    QEventLoop &m_loop;
+};
+
+// A box that comes up with its window (a file named at start that is not there) would be centred on a
+// window that the window system has not placed yet, and cover its title: it waits, a second at most,
+// until the window is on view and has taken its place.
+void waitUntilPlaced(const QWidget *parent)
+{
+    const QWidget *window = parent ? parent->window() : nullptr;
+    QWindow *handle = window && window->isVisible() ? window->windowHandle() : nullptr;
+    if (!handle || handle->isExposed())
+        return;
+    QEventLoop loop;
+    const ExposeWatch watch(*handle, loop);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The moves that placing it brought are taken before the box is centred on it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
 int MessageBoxService::MsgBox(QWidget *parent, const QString &prompt, int flags, const QString &title)
 {
+    waitUntilPlaced(parent);
     const auto box = buildMessageBox(parent, prompt, flags, title);
     box->exec();
     const auto *clicked = box->clickedButton();
