@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "shell/frmPrincipal.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
@@ -325,6 +326,57 @@ private Q_SLOTS:
             if (child->isVisible() && !qobject_cast<const QLabel *>(child))
                 QVERIFY2(child->y() > borderRow + 2, qPrintable(child->objectName()));
         }
+    }
+
+    // Screen readers see frames and dialogs, not fillers, under the names the windows have always had,
+    // and every control on view with a name; a label that may be empty says what it is.
+    void windowsAndControlsSpeak_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("role");
+        QTest::newRow("menu") << ""
+                              << "frmPrincipal" << int(QAccessible::Window);
+        QTest::newRow("generation") << "cmdMarbeto"
+                                    << "frmAgregoHash" << int(QAccessible::Window);
+        QTest::newRow("verification") << "CorrHas"
+                                      << "frmCorroboroHash" << int(QAccessible::Window);
+        QTest::newRow("query") << "ConHasg"
+                               << "frmConsulta" << int(QAccessible::Dialog);
+    }
+    void windowsAndControlsSpeak()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, window);
+        QFETCH(int, role);
+        frmPrincipal menu(m_test.services);
+        menu.show();
+        QWidget *opened = openWindow(menu, button);
+        QVERIFY(opened);
+        QCOMPARE(opened->objectName(), window);
+        QAccessibleInterface *itself = QAccessible::queryAccessibleInterface(opened);
+        QVERIFY(itself);
+        QCOMPARE(int(itself->role()), role);
+        QCOMPARE(itself->text(QAccessible::Name), opened->windowTitle());
+
+        int controls = 0;
+        for (QWidget *control : opened->findChildren<QWidget *>()) {
+            if (!control->isVisible())
+                continue;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+            QVERIFY2(accessible, qPrintable(control->objectName()));
+            const bool named = !accessible->text(QAccessible::Name).trimmed().isEmpty();
+            const bool emptyLabel
+                = qobject_cast<QLabel *>(control) && static_cast<QLabel *>(control)->text().isEmpty();
+            QVERIFY2(named
+                    || (emptyLabel && !control->accessibleDescription().isEmpty())
+                    // never written on this screen
+                    || (window == QStringLiteral("frmCorroboroHash")
+                        && control->objectName() == QStringLiteral("Label1(2)")),
+                qPrintable(control->objectName()));
+            ++controls;
+        }
+        QVERIFY(controls >= 3);
     }
 
     void pictureButtonsSpeakButShowNoTooltip()

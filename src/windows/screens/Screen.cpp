@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/KeyboardButtons.h"
 #include "platform/Twips.h"
+#include "platform/WindowRole.h"
 #include "platform/WindowState.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTimer>
@@ -40,6 +42,9 @@ Screen::Screen(const platform::Services &services, QWidget &menu, QSize clientTw
     setFont(msSansSerif(false));
     setAcceptDrops(true);
     platform::enterClicksFocusedButton(*this);
+    // The query screen is a fixed dialog; the tagging screens are windows of their own.
+    platform::setWindowRole(
+        *this, (flags & Qt::WindowType_Mask) == Qt::Tool ? QAccessible::Dialog : QAccessible::Window);
     resize(twips::size(clientTwips.width(), clientTwips.height()));
     mdl_general::Centrar_Form(*this, 2, 2);
 
@@ -63,6 +68,18 @@ QString Screen::failureText(const platform::VbError &error)
     if (error.number() != platform::FileNotFound)
         return error.description();
     return texts::fileNotFound();
+}
+
+void Screen::markAsStatus(QLabel &label, const QString &what)
+{
+    // Its name is its text, as for any label, so that a change of text is told as a change of name;
+    // the description says what it is.
+    label.setAccessibleDescription(what);
+}
+
+void Screen::emptyLabel(QLabel &label)
+{
+    label.setText(QString());
 }
 
 QString Screen::cancelledText()

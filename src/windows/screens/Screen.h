@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QLabel;
 class QProgressBar;
 class QTimer;
 
@@ -41,6 +42,12 @@ public:
 
 protected:
     Screen(const platform::Services &services, QWidget &menu, QSize clientTwips, Qt::WindowFlags flags);
+
+    // A label whose text tells how the work goes: screen readers hear its changes, and know what it
+    // is while it is empty.
+    static void markAsStatus(QLabel &label, const QString &what);
+    // Empties a label so that screen readers hear it: QLabel::clear() tells them nothing.
+    static void emptyLabel(QLabel &label);
 
     // Hides and unloads this screen and shows the menu again where it was. During a read, the read is
     // stopped first and the screen leaves once it has ended.

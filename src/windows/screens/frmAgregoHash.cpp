@@ -44,6 +44,9 @@ frmAgregoHash::frmAgregoHash(const platform::Services &services, QWidget &menu)
     twips::placeControl(cmdSalir, QStringLiteral("cmdSalir"), 5520, 1920, 1695, 375);
     twips::placeControl(lblEspere, QStringLiteral("lblEspere"), 120, 1920, 5295, 375);
     lblEspere->setFont(msSansSerif(true));
+    Text1_0->setAccessibleName(QStringLiteral("Archivo seleccionado"));
+    markAsStatus(*lblEspere, QStringLiteral("Estado de la generación"));
+    markAsStatus(*Label1_2, QStringLiteral("Tamaño del archivo seleccionado"));
 
     setTabOrder(Text1_0, Command1_0);
     setTabOrder(Command1_0, Command1_2);
@@ -156,7 +159,7 @@ void frmAgregoHash::tagFile(
     platform::Name(path, naming::folderPartOf(path) + newName);
 
     Text1_0->clear();
-    Label1_2->clear();
+    emptyLabel(*Label1_2);
     m_services.messages->MsgBox(this,
         QStringLiteral("Hash generado exitosamente\r\nNombre del archivo generado:") + newName,
         platform::vbInformation, QStringLiteral("Generación de Hash Correcta"));

@@ -56,12 +56,15 @@ frmConsulta::frmConsulta(const platform::Services &services, QWidget &menu)
     lblHash->setEnabled(false);
 
     twips::placeControl(cmdSalir, QStringLiteral("cmdSalir"), 2040, 2040, 1695, 375);
+    grdDatos->setAccessibleName(QStringLiteral("Consulta"));
+    txtHash->setAccessibleName(QStringLiteral("Hash del archivo"));
 
     // The free strip between the digest box and the frame's lower edge.
     const QRect under(txtHash->x(), txtHash->geometry().bottom() + 2, txtHash->width(), 13);
     statusLine->setObjectName(QStringLiteral("statusLine"));
     statusLine->setGeometry(under);
     statusLine->setAlignment(Qt::AlignCenter);
+    markAsStatus(*statusLine, QStringLiteral("Estado de la consulta"));
     setUpReading({ cmdSel }, grdDatos, under);
 
     setTabOrder(cmdSel, txtHash);
@@ -97,7 +100,7 @@ void frmConsulta::chooseFile(const QString &path)
 
 void frmConsulta::showDigestOf(const QString &shown)
 {
-    statusLine->clear();
+    emptyLabel(*statusLine);
     QString fullPath;
     bool reading = false;
     const bool goOn = runSteps({

@@ -2,6 +2,7 @@
 
 #include "platform/CentrarForm.h"
 #include "platform/KeyboardButtons.h"
+#include "platform/WindowRole.h"
 #include "platform/Twips.h"
 #include "platform/WindowState.h"
 #include "screens/frmAgregoHash.h"
@@ -28,6 +29,7 @@ frmPrincipal::frmPrincipal(const platform::Services &services)
           "ConHasg", QStringLiteral(":/face_consultar.png"), QStringLiteral("Consultar Hash"), 2040))
 {
     setObjectName(QStringLiteral("frmPrincipal"));
+    platform::setWindowRole(*this, QAccessible::Window);
     setWindowTitle(QStringLiteral("Marbeto V1.2"));
     setWindowIcon(QIcon(QStringLiteral(":/gear.png")));
     setFixedSize(twips::size(6285, 3075));
@@ -64,6 +66,8 @@ QLabel *frmPrincipal::makeImage1()
     twips::placeControl(image, QStringLiteral("Image1"), 0, -120, 6300, 3195);
     image->setPixmap(QPixmap(QStringLiteral(":/banner.png")));
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    image->setAccessibleName(QStringLiteral("Marbeto"));
+    image->setAccessibleDescription(QStringLiteral("Marca archivos con el Hash de su contenido"));
     return image;
 }
 
