@@ -3,6 +3,7 @@
 #include "platform/Contrast.h"
 #include "screens/PathLabel.h"
 
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -110,6 +111,14 @@ private Q_SLOTS:
         QCOMPARE(label->text(), whole);
         QCOMPARE(label->toolTip(), whole);
         QCOMPARE(label->accessibleDescription(), whole);
+        // The label is disabled: the mouse reaches the frame beneath, which is asked for the tooltip.
+        QWidget *under = label->parentWidget();
+        const QPoint at = label->geometry().center();
+        QHelpEvent asked(QEvent::ToolTip, at, under->mapToGlobal(at));
+        QApplication::sendEvent(under, &asked);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), whole);
+        QToolTip::hideText();
         const QString shown = label->shownText();
         QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width(),
             qPrintable(shown));

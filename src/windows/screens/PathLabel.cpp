@@ -2,13 +2,32 @@
 
 #include "platform/Paths.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
 PathLabel::PathLabel(const QString &caption, QWidget *parent)
     : QLabel(caption, parent)
     , m_caption(caption)
-{ }
+{
+    // A disabled widget lets the mouse through to those beneath it, which are then asked for a
+    // tooltip: they pass the question on to it.
+    for (QWidget *under = parent; under; under = under->parentWidget())
+        under->installEventFilter(this);
+}
+
+bool PathLabel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip || isEnabled() || toolTip().isEmpty() || !isVisible())
+        return false;
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QPoint at = mapFrom(static_cast<QWidget *>(watched), help->pos());
+    if (!rect().contains(at))
+        return false;
+    QToolTip::showText(help->globalPos(), toolTip(), this, rect());
+    return true;
+}
 
 void PathLabel::setPath(const QString &path)
 {
