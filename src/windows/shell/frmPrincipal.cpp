@@ -2,8 +2,8 @@
 
 #include "platform/CentrarForm.h"
 #include "platform/KeyboardButtons.h"
-#include "platform/WindowRole.h"
 #include "platform/Twips.h"
+#include "platform/WindowRole.h"
 #include "platform/WindowState.h"
 #include "screens/frmAgregoHash.h"
 #include "screens/frmConsulta.h"
