@@ -10,6 +10,7 @@
 #include "screens/Screen.h"
 #include "shell/frmPrincipal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -291,6 +292,141 @@ private Q_SLOTS:
         QVERIFY(m_f->test.messages.shown.isEmpty());
         const ScreenParts &parts = partsOf(screen);
         QCOMPARE(textOf(parts.fileBox), parts.shownOf(path, Content));
+    }
+
+    // A source is never told that its file moved, whatever it proposes: some delete the original
+    // after a move. A source that offers only a move is refused.
+    void dropIsACopyOrALink_data()
+    {
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("taken"); // Qt::IgnoreAction: refused
+        const int copyOrMove = Qt::CopyAction | Qt::MoveAction;
+        const int linkOrMove = Qt::LinkAction | Qt::MoveAction;
+        for (const Which screen : AllScreens) {
+            const char *name = partsOf(screen).name;
+            QTest::addRow("%s, copy or move", name) << screen << copyOrMove << int(Qt::CopyAction);
+            QTest::addRow("%s, link or move", name) << screen << linkOrMove << int(Qt::LinkAction);
+            QTest::addRow("%s, move only", name) << screen << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+        }
+    }
+    void dropIsACopyOrALink()
+    {
+        QFETCH(Which, screen);
+        QFETCH(int, offered);
+        QFETCH(int, taken);
+        const QString path = presentFile(screen);
+        open(screen);
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(path) });
+        const QPoint at = m_screen->rect().center();
+        const auto actions = Qt::DropActions(offered);
+        // Shift asks for a move where the source offers one.
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+        QApplication::sendEvent(m_screen, &enter);
+        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(m_screen, &move);
+        QDropEvent dropped(at, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(m_screen, &dropped);
+        if (taken == Qt::IgnoreAction) {
+            QVERIFY(!enter.isAccepted() && !move.isAccepted() && !dropped.isAccepted());
+        } else {
+            for (const QDropEvent *event :
+                { static_cast<QDropEvent *>(&enter), static_cast<QDropEvent *>(&move), &dropped }) {
+                QVERIFY(event->isAccepted());
+                QCOMPARE(int(event->dropAction()), taken);
+            }
+            const ScreenParts &parts = partsOf(screen);
+            QTRY_COMPARE(textOf(parts.fileBox), parts.shownOf(path, Content));
+            waitForRead();
+        }
+        QCOMPARE(m_f->filesInFolder().size(), 1);
+        QCOMPARE(readFile(path), Content);
+    }
+
+    // Where the open-file dialog starts before any file is chosen: never the program's own folder.
+    void startFolderAtFirst_data()
+    {
+        // Folders inside a temporary one; "gone" does not exist, "link" leads to "a".
+        QTest::addColumn<QString>("startedIn");
+        QTest::addColumn<QString>("installedIn");
+        QTest::addColumn<QString>("expected"); // "~": the home folder
+        QTest::newRow("started elsewhere") << "a"
+                                           << "b"
+                                           << "a";
+        QTest::newRow("started in the program's folder") << "a"
+                                                         << "a"
+                                                         << "~";
+        QTest::newRow("started there through a link") << "link"
+                                                      << "a"
+                                                      << "~";
+        QTest::newRow("started in a folder since removed") << "gone"
+                                                           << "b"
+                                                           << "~";
+    }
+    void startFolderAtFirst()
+    {
+        QFETCH(QString, startedIn);
+        QFETCH(QString, installedIn);
+        QFETCH(QString, expected);
+        const QDir root(m_f->dir.path());
+        QVERIFY(root.mkdir(QStringLiteral("a")) && root.mkdir(QStringLiteral("b")));
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("a")), root.filePath(QStringLiteral("link"))));
+        const platform::FileDialogService dialogs(root.filePath(startedIn), root.filePath(installedIn));
+        const QString folder = expected == QStringLiteral("~") ? QDir::homePath() : root.filePath(expected);
+        QCOMPARE(dialogs.startFolder(), QDir::toNativeSeparators(folder));
+    }
+
+    // After a file is chosen, in the dialog or by a drop, the next dialog of any screen starts in its
+    // folder; a cancel changes nothing.
+    void dialogStartsInTheLastChosenFolder_data()
+    {
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<bool>("dropped");
+        for (const Which screen : AllScreens) {
+            QTest::addRow("%s, picked", partsOf(screen).name) << screen << false;
+            QTest::addRow("%s, dropped", partsOf(screen).name) << screen << true;
+        }
+    }
+    void dialogStartsInTheLastChosenFolder()
+    {
+        QFETCH(Which, screen);
+        QFETCH(bool, dropped);
+        const ScreenParts &parts = partsOf(screen);
+        QVERIFY(QDir(m_f->dir.path()).mkdir(QStringLiteral("elegidos")));
+        const QString chosenFolder = m_f->file(QStringLiteral("elegidos"));
+        const QString path = chosenFolder + QDir::separator()
+            + parts.fileName(QStringLiteral("informe"), md5Upper(Content), QStringLiteral(".pdf"));
+        QVERIFY(writeFile(path, Content));
+        const QString atFirst = m_f->test.dialogs.startFolder();
+        QVERIFY(atFirst != QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+        auto &requests = m_f->test.dialogs.requests;
+
+        open(screen);
+        const auto pick = [&](const QString &answer) {
+            m_f->test.dialogs.answers = { answer };
+            QTest::mouseClick(control<QPushButton>(m_screen, parts.pick), Qt::LeftButton);
+            waitForRead();
+        };
+        pick(QString()); // a cancel
+        pick(QString());
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0).initDir, atFirst);
+        QCOMPARE(requests.at(1).initDir, atFirst);
+
+        if (dropped) {
+            QVERIFY(drop({ QUrl::fromLocalFile(path) }));
+            QTRY_COMPARE(textOf(parts.fileBox), parts.shownOf(path, Content));
+            waitForRead();
+        } else {
+            pick(path);
+            QCOMPARE(textOf(parts.fileBox), parts.shownOf(path, Content));
+        }
+        leave();
+        open(screen);
+        pick(QString());
+        QCOMPARE(requests.last().initDir, chosenFolder);
     }
 
     // Anything but one file of this computer is refused with a box, and changes nothing.

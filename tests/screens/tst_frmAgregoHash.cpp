@@ -1,5 +1,7 @@
 #include "ScreenTest.h"
 
+#include "platform/Contrast.h"
+
 #include <QtTest>
 
 namespace {
@@ -45,6 +47,49 @@ private Q_SLOTS:
         QCOMPARE(
             request.dialogTitle, QStringLiteral("Seleccione el archivo al que le desea generar el HASH"));
         QCOMPARE(request.filter, QStringLiteral("Todos los tipos de arhivos"));
+    }
+
+    // The size line keeps its pure blue where it reads well; on a dark theme's window a lighter blue
+    // that reaches 4.5:1 stands in.
+    void sizeLineIsReadableOnTheTheme_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<bool>("pureBlue");
+        QTest::newRow("light") << QColor(0xef, 0xef, 0xef) << true;
+        QTest::newRow("white") << QColor(Qt::white) << true;
+        QTest::newRow("dark") << QColor(0x35, 0x35, 0x35) << false;
+        QTest::newRow("near black") << QColor(0x12, 0x12, 0x12) << false;
+        QTest::newRow("blue-grey dark") << QColor(0x2a, 0x2e, 0x32) << false;
+    }
+    void sizeLineIsReadableOnTheTheme()
+    {
+        QFETCH(QColor, window);
+        QFETCH(bool, pureBlue);
+        const QPalette before = QApplication::palette();
+        QPalette theme = before;
+        theme.setColor(QPalette::Window, window);
+        theme.setColor(QPalette::WindowText, window.lightness() < 128 ? Qt::white : Qt::black);
+        QApplication::setPalette(theme);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+
+        const QString path = m_f->file(QStringLiteral("informe.pdf"));
+        QVERIFY(writeFile(path, QByteArray(10, 'z')));
+        openScreen();
+        m_f->pick(path);
+        auto *sizeLine = control<QLabel>(m_f->screen, QStringLiteral("Label1(2)"));
+        const QColor ground = sizeLine->palette().color(QPalette::Window);
+        QCOMPARE(ground, window);
+        const QColor text = sizeLine->palette().color(QPalette::WindowText);
+        const double contrast = platform::contrastRatio(text, ground);
+        QVERIFY2(contrast >= 4.5,
+            qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), ground.name()).arg(contrast)));
+        if (pureBlue) {
+            QCOMPARE(text, QColor(0, 0, 255));
+        } else {
+            // Still blue: blue stands above red and green, which stay alike.
+            QVERIFY2(text.blue() == 255 && text.red() == text.green() && text.red() < 230,
+                qPrintable(text.name()));
+        }
     }
 
     void generationTagsTheFile_data()

@@ -1,5 +1,9 @@
 #include "ScreenTest.h"
 
+#include "platform/Contrast.h"
+#include "screens/PathLabel.h"
+
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -73,6 +77,62 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(path), existed);
     }
 
+    // A path too long for the line is cut in the middle of its folders, and only if need be in the
+    // middle of the name: the caption and the name's end stay in view, and the whole text is in the
+    // label's text, tooltip and accessible description.
+    void longPathLine_data()
+    {
+        QTest::addColumn<QString>("folders");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("nameWhole");
+        QTest::newRow("short") << ""
+                               << "informe.pdf" << true;
+        QTest::newRow("deep folders") << "una carpeta con nombre largo/otra carpeta más/y otra/"
+                                      << "informe.pdf" << true;
+        QTest::newRow("long name") << "carpeta/"
+                                   << QStringLiteral("grande_").repeated(24) + QStringLiteral("fin.bin")
+                                   << false;
+    }
+    void longPathLine()
+    {
+        QFETCH(QString, folders);
+        QFETCH(QString, name);
+        QFETCH(bool, nameWhole);
+        QVERIFY(QDir(m_f->dir.path()).mkpath(folders.isEmpty() ? QStringLiteral(".") : folders));
+        const QString path = m_f->file(folders + name);
+        QVERIFY(writeFile(path, "x"));
+        openScreen();
+        m_f->test.dialogs.answers = { path };
+        m_f->click(QStringLiteral("cmdSel"));
+
+        auto *label = control<PathLabel>(m_f->screen, QStringLiteral("lblHash"));
+        QVERIFY(label);
+        const QString whole = QStringLiteral("Hash del Archivo ") + path;
+        QCOMPARE(label->text(), whole);
+        QCOMPARE(label->toolTip(), whole);
+        QCOMPARE(label->accessibleDescription(), whole);
+        // The label is disabled: the mouse reaches the frame beneath, which is asked for the tooltip.
+        QWidget *under = label->parentWidget();
+        const QPoint at = label->geometry().center();
+        QHelpEvent asked(QEvent::ToolTip, at, under->mapToGlobal(at));
+        QApplication::sendEvent(under, &asked);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), whole);
+        QToolTip::hideText();
+        const QString shown = label->shownText();
+        QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width(),
+            qPrintable(shown));
+        QVERIFY2(shown.startsWith(QStringLiteral("Hash del Archivo ")), qPrintable(shown));
+        const bool fits = label->fontMetrics().horizontalAdvance(whole) <= label->contentsRect().width();
+        if (fits) {
+            QCOMPARE(shown, whole);
+            return;
+        }
+        QVERIFY2(shown.contains(QStringLiteral("…")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(nameWhole ? QDir::separator() + name : name.right(6)), qPrintable(shown));
+        QCOMPARE(m_f->text(QStringLiteral("txtHash")), QString::fromLatin1(md5Upper("x")));
+    }
+
     // Every control where its table puts it; ScreenTest::layout() checks each row.
 
     void layout_data()
@@ -99,6 +159,9 @@ private Q_SLOTS:
         QVERIFY(!lblHash->isEnabled());
         QVERIFY(lblHash->font().bold());
         QCOMPARE(lblHash->palette().color(QPalette::Window), QColor(255, 255, 192));
+        // Greyed, yet readable.
+        const QColor text = lblHash->palette().color(QPalette::Disabled, QPalette::WindowText);
+        QVERIFY2(platform::contrastRatio(text, QColor(255, 255, 192)) >= 4.5, qPrintable(text.name()));
         auto *txtHash = control<QLineEdit>(m_f->screen, QStringLiteral("txtHash"));
         QCOMPARE(txtHash->alignment(), Qt::AlignCenter);
         QVERIFY(!txtHash->isReadOnly());

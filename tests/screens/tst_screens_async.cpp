@@ -448,6 +448,47 @@ private Q_SLOTS:
         runUntilReadEnds();
     }
 
+    // Space and Enter on the action button start the read; more of them during it fall on no button
+    // (neither "Salir" nor any other), so the read goes on; the focus waits on the bar once it shows
+    // and is back on the button at the end.
+    void keysDuringTheReadKeepIt_data()
+    {
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<int>("key");
+        for (const Which screen : AllScreens) {
+            QTest::addRow("%s, Space", partsOf(screen).name) << screen << int(Qt::Key_Space);
+            QTest::addRow("%s, Enter", partsOf(screen).name) << screen << int(Qt::Key_Return);
+        }
+    }
+    void keysDuringTheReadKeepIt()
+    {
+        QFETCH(Which, screen);
+        QFETCH(int, key);
+        openWithPickedFile(screen);
+        auto *action = part<QPushButton>(m_parts.action);
+        m_f->test.dialogs.answers = { m_path };
+        m_screen->activateWindow();
+        action->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), action);
+        QTest::keyClick(action, Qt::Key(key));
+        QVERIFY(m_screen->isReading());
+        const auto pressAgain = [&] {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QVERIFY2(!qobject_cast<QPushButton *>(focused), qPrintable(focused->objectName()));
+            QTest::keyClick(focused, Qt::Key(key));
+            QVERIFY(m_screen && m_screen->isReading());
+        };
+        pressAgain();
+        QTRY_VERIFY(bar()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), bar());
+        pressAgain();
+        runUntilReadEnds();
+        QVERIFY(m_f->menu->currentScreen());
+        QCOMPARE(QApplication::focusWidget(), action);
+        QCOMPARE(m_chunks.load(), Chunks);
+    }
+
     // Escape, pressed in a text box (the hardest place for the screen to hear it from), cancels the read
     // and the screen stays, ready for another.
     void escapeCancelsTheRead_data()

@@ -135,6 +135,71 @@ private Q_SLOTS:
         }
     }
 
+    // Enter and Return click the button that has the focus, on the menu and on the screens; in a text
+    // box they click nothing.
+    void enterClicksTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("opener"); // the menu button that opens the screen; empty: the menu
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("onView"); // the window on view afterwards
+        QTest::addColumn<int>("dialogs"); // open-file dialogs shown
+        const int enter = Qt::Key_Enter;
+        const int ret = Qt::Key_Return;
+        QTest::newRow("menu, Return on cmdMarbeto") << ""
+                                                    << "cmdMarbeto" << ret << "frmAgregoHash" << 0;
+        QTest::newRow("menu, Enter on CorrHas") << ""
+                                                << "CorrHas" << enter << "frmCorroboroHash" << 0;
+        QTest::newRow("menu, Return on ConHasg") << ""
+                                                 << "ConHasg" << ret << "frmConsulta" << 0;
+        QTest::newRow("generation, Return on Command1(0)") << "cmdMarbeto"
+                                                           << "Command1(0)" << ret << "frmAgregoHash" << 1;
+        QTest::newRow("generation, Return on Command1(2)") << "cmdMarbeto"
+                                                           << "Command1(2)" << ret << "frmAgregoHash" << 0;
+        QTest::newRow("verification, Enter on Command1(0)")
+            << "CorrHas"
+            << "Command1(0)" << enter << "frmCorroboroHash" << 1;
+        QTest::newRow("query, Return on cmdSel") << "ConHasg"
+                                                 << "cmdSel" << ret << "frmConsulta" << 1;
+        QTest::newRow("query, Return on cmdSalir") << "ConHasg"
+                                                   << "cmdSalir" << ret << "frmPrincipal" << 0;
+        QTest::newRow("generation, Return in Text1(0)") << "cmdMarbeto"
+                                                        << "Text1(0)" << ret << "frmAgregoHash" << 0;
+    }
+    void enterClicksTheFocusedButton()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, focused);
+        QFETCH(int, key);
+        QFETCH(QString, onView);
+        QFETCH(int, dialogs);
+        m_test.dialogs.requests.clear();
+        m_test.messages.shown.clear();
+        frmPrincipal menu(m_test.services);
+        menu.show();
+        QWidget *window = &menu;
+        if (!opener.isEmpty()) {
+            clickButton(&menu, opener);
+            window = menu.currentScreen();
+            QVERIFY(window);
+        }
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *target = control<QWidget>(window, focused);
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        flushDeletes();
+
+        QList<QString> shown;
+        for (const QWidget *widget : visibleTopLevels())
+            shown << widget->objectName();
+        QCOMPARE(shown, QList<QString> { onView });
+        QCOMPARE(m_test.dialogs.requests.size(), dialogs);
+        // "Generar Hash " with no file says so in a box; nothing else shows one.
+        QCOMPARE(m_test.messages.shown.size(), focused == QStringLiteral("Command1(2)") ? 1 : 0);
+    }
+
     void screenClosedByTheWindowSystemReturnsToMenu()
     {
         frmPrincipal menu(m_test.services);

@@ -7,6 +7,8 @@
 #include "platform/MessageBox.h"
 #include "shell/frmPrincipal.h"
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -47,37 +49,44 @@ private:
 private Q_SLOTS:
     void cleanup() { flushDeletes(); }
 
-    // The real box, looked at once it is on screen.
+    // The real box, looked at once it is on screen: as wide as its widest line up to two thirds of the
+    // screen, where it breaks lines only where the text does; past that, capped and wrapped, with every
+    // line in view.
     void messageBoxBreaksLinesOnlyWhereTheTextDoes_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("flags");
-        QTest::addColumn<bool>("fitsTheScreen");
         QTest::newRow("verification question")
             << QStringLiteral("El HASH obtenido del archivo solicitado no es valido\r\n(HASH del archivo: ")
                 + Digest + QStringLiteral("\r\nHASH obtenido tras la verificación: ") + Digest
                 + QStringLiteral(")\r\n\r\nDesea cambiarlo?")
-            << 292 << true;
+            << 292;
         QTest::newRow("generation succeeded")
             << QStringLiteral(
                    "Hash generado exitosamente\r\nNombre del archivo generado:informe anual de cuentas_")
                 + Digest + QStringLiteral(".pdf")
-            << 64 << true;
-        QTest::newRow("not tagged") << texts::notTagged() << 16 << true;
-        QTest::newRow("not found") << texts::fileNotFound() << 48 << true;
+            << 64;
+        QTest::newRow("not tagged") << texts::notTagged() << 16;
+        QTest::newRow("not found") << texts::fileNotFound() << 48;
         QTest::newRow("wider than the screen")
-            << QStringLiteral("palabra ").repeated(200) + QStringLiteral("\r\nfin") << 48 << false;
+            << QStringLiteral("palabra ").repeated(200) + QStringLiteral("\r\nfin") << 48;
+        QTest::newRow("long name without blanks")
+            << QStringLiteral("Hash generado exitosamente\r\nNombre del archivo generado:")
+                + QStringLiteral("informe_trimestral.de_cuentas").repeated(6) + u'_' + Digest
+                + QStringLiteral(".pdf")
+            << 64;
+        QTest::newRow("one run of 400 letters") << QStringLiteral("x").repeated(400) << 48;
     }
     void messageBoxBreaksLinesOnlyWhereTheTextDoes()
     {
         QFETCH(QString, text);
         QFETCH(int, flags);
-        QFETCH(bool, fitsTheScreen);
         const QStringList lines = text.split(QStringLiteral("\r\n"));
 
         bool seen = false;
         int widestLine = 0;
         int labelWidth = 0;
+        bool allTextInView = false;
         QRect box;
         QRect available;
         QTimer looker;
@@ -92,6 +101,7 @@ private Q_SLOTS:
             for (const QString &line : lines)
                 widestLine = qMax(widestLine, label->fontMetrics().horizontalAdvance(line));
             labelWidth = label->contentsRect().width();
+            allTextInView = label->height() >= label->heightForWidth(label->width());
             box = shown->frameGeometry();
             available = shown->screen()->availableGeometry();
             QTest::keyClick(shown, Qt::Key_Return);
@@ -107,7 +117,11 @@ private Q_SLOTS:
         QVERIFY2(available.contains(box),
             qPrintable(
                 QStringLiteral("box %1 wide on a screen of %2").arg(box.width()).arg(available.width())));
-        if (fitsTheScreen) {
+        QVERIFY(allTextInView);
+        const int cap = platform::widestFrame(available);
+        QVERIFY2(
+            box.width() <= cap, qPrintable(QStringLiteral("box %1 wide, cap %2").arg(box.width()).arg(cap)));
+        if (widestLine + (box.width() - labelWidth) <= cap) {
             QVERIFY2(labelWidth >= widestLine,
                 qPrintable(
                     QStringLiteral("a line of %1 px in a label of %2").arg(widestLine).arg(labelWidth)));
@@ -117,8 +131,120 @@ private Q_SLOTS:
                                .arg(box.center().x())
                                .arg(parent.geometry().center().x())));
         } else {
-            QCOMPARE(box.width(), available.width());
+            QCOMPARE(box.width(), cap);
         }
+    }
+
+    // A window that the window system places only once it is on view moves after its box came up;
+    // the box stays centred on it.
+    void boxFollowsItsWindowAsItIsPlaced()
+    {
+        QWidget window;
+        window.setGeometry(100, 80, 500, 200);
+        window.show();
+        QPoint offCentre(-1000, -1000);
+        const ModalAnswerer answerer([&](QWidget *box) {
+            window.move(window.pos() + QPoint(60, 90));
+            QTRY_COMPARE(box->frameGeometry().center(), window.geometry().center());
+            offCentre = box->frameGeometry().center() - window.geometry().center();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        platform::MessageBoxService real;
+        real.MsgBox(&window, texts::fileNotFound(), 48, QStringLiteral("ERROR"));
+        QVERIFY(!answerer.timedOut());
+        QCOMPARE(offCentre, QPoint());
+    }
+
+    // A long name gets places to break after "/", "_" and ".", a run without them anywhere; the marks
+    // are invisible, and the text without them is the text given.
+    void longNamesGetPlacesToBreak_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("breaksAfter"); // empty: anywhere
+        const QString name = QStringLiteral("informe_trimestral.de_cuentas").repeated(6);
+        QTest::newRow("name with separators")
+            << QStringLiteral("Nombre del archivo generado:") + name + QStringLiteral(".pdf") << "_.";
+        QTest::newRow("path") << QStringLiteral("/srv/compartido/").repeated(10) + QStringLiteral("a.pdf")
+                              << "/.";
+        QTest::newRow("run without separators") << QStringLiteral("x").repeated(400) << "";
+    }
+    void longNamesGetPlacesToBreak()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, breaksAfter);
+        const auto box = platform::buildMessageBox(nullptr, text, 64, QStringLiteral("T"));
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        const QString shown = label->text();
+        const QChar mark(0x200B);
+        QCOMPARE(QString(shown).remove(mark), text);
+        QCOMPARE(label->fontMetrics().horizontalAdvance(shown), label->fontMetrics().horizontalAdvance(text));
+        const qsizetype marks = shown.count(mark);
+        QVERIFY(marks > 0);
+        if (breaksAfter.isEmpty()) {
+            QCOMPARE(marks, text.size() - 1);
+            return;
+        }
+        qsizetype expected = 0;
+        for (qsizetype i = 0; i + 1 < text.size(); ++i)
+            expected += breaksAfter.contains(text[i]) ? 1 : 0;
+        QCOMPARE(marks, expected);
+        for (qsizetype at = shown.indexOf(mark); at >= 0; at = shown.indexOf(mark, at + 1))
+            QVERIFY2(breaksAfter.contains(shown[at - 1]), qPrintable(shown.mid(at - 10, 20)));
+    }
+
+    // Every box's text can be selected, and Ctrl+C copies the selection, or the whole text when
+    // nothing is selected, without the break marks.
+    void boxTextIsCopied_data()
+    {
+        QTest::addColumn<int>("selectFrom");
+        QTest::addColumn<int>("selectLength"); // 0: nothing selected, Ctrl+C on the button
+        QTest::addColumn<QString>("copied");
+        const QString newName = QStringLiteral("informe_anual.de_cuentas_") + Digest + QStringLiteral(".pdf");
+        QTest::newRow("the new name, selected")
+            << int(QStringLiteral("Nombre del archivo generado:").size()) << int(newName.size()) << newName;
+        QTest::newRow("the digest, selected")
+            << int(QStringLiteral("Nombre del archivo generado:informe_anual.de_cuentas_").size()) << 32
+            << Digest;
+        QTest::newRow("nothing selected")
+            << 0 << 0 << QStringLiteral("Nombre del archivo generado:") + newName;
+    }
+    void boxTextIsCopied()
+    {
+        QFETCH(int, selectFrom);
+        QFETCH(int, selectLength);
+        QFETCH(QString, copied);
+        const QString text = QStringLiteral("Nombre del archivo generado:informe_anual.de_cuentas_") + Digest
+            + QStringLiteral(".pdf");
+        QGuiApplication::clipboard()->clear();
+        bool selectable = false;
+        const ModalAnswerer copier([&](QWidget *modal) {
+            auto *label = modal->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            selectable = label->textInteractionFlags().testFlags(
+                Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            if (selectLength > 0) {
+                // The position counts the invisible break marks: it is found in the text shown.
+                const QString shown = label->text();
+                qsizetype from = 0;
+                for (int plain = 0; plain < selectFrom; ++from)
+                    plain += shown[from] == QChar(0x200B) ? 0 : 1;
+                while (shown[from] == QChar(0x200B))
+                    ++from;
+                qsizetype to = from;
+                for (int plain = 0; plain < selectLength; ++to)
+                    plain += shown[to] == QChar(0x200B) ? 0 : 1;
+                label->setFocus();
+                label->setSelection(int(from), int(to - from));
+                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+            }
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        platform::MessageBoxService real;
+        real.MsgBox(nullptr, text, 64, QStringLiteral("Generación de Hash Correcta"));
+        QVERIFY(!copier.timedOut());
+        QVERIFY(selectable);
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     }
 
     void minimiseAndMaximiseAreUndone_data()
@@ -200,6 +326,57 @@ private Q_SLOTS:
             if (child->isVisible() && !qobject_cast<const QLabel *>(child))
                 QVERIFY2(child->y() > borderRow + 2, qPrintable(child->objectName()));
         }
+    }
+
+    // Screen readers see frames and dialogs, not fillers, under the names the windows have always had,
+    // and every control on view with a name; a label that may be empty says what it is.
+    void windowsAndControlsSpeak_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("role");
+        QTest::newRow("menu") << ""
+                              << "frmPrincipal" << int(QAccessible::Window);
+        QTest::newRow("generation") << "cmdMarbeto"
+                                    << "frmAgregoHash" << int(QAccessible::Window);
+        QTest::newRow("verification") << "CorrHas"
+                                      << "frmCorroboroHash" << int(QAccessible::Window);
+        QTest::newRow("query") << "ConHasg"
+                               << "frmConsulta" << int(QAccessible::Dialog);
+    }
+    void windowsAndControlsSpeak()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, window);
+        QFETCH(int, role);
+        frmPrincipal menu(m_test.services);
+        menu.show();
+        QWidget *opened = openWindow(menu, button);
+        QVERIFY(opened);
+        QCOMPARE(opened->objectName(), window);
+        QAccessibleInterface *itself = QAccessible::queryAccessibleInterface(opened);
+        QVERIFY(itself);
+        QCOMPARE(int(itself->role()), role);
+        QCOMPARE(itself->text(QAccessible::Name), opened->windowTitle());
+
+        int controls = 0;
+        for (QWidget *control : opened->findChildren<QWidget *>()) {
+            if (!control->isVisible())
+                continue;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+            QVERIFY2(accessible, qPrintable(control->objectName()));
+            const bool named = !accessible->text(QAccessible::Name).trimmed().isEmpty();
+            const bool emptyLabel
+                = qobject_cast<QLabel *>(control) && static_cast<QLabel *>(control)->text().isEmpty();
+            QVERIFY2(named
+                    || (emptyLabel && !control->accessibleDescription().isEmpty())
+                    // never written on this screen
+                    || (window == QStringLiteral("frmCorroboroHash")
+                        && control->objectName() == QStringLiteral("Label1(2)")),
+                qPrintable(control->objectName()));
+            ++controls;
+        }
+        QVERIFY(controls >= 3);
     }
 
     void pictureButtonsSpeakButShowNoTooltip()

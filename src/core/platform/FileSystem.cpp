@@ -386,8 +386,11 @@ Result<std::vector<FolderEntry>> listFolder(const QString &folder)
     std::sort(raw.begin(), raw.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<FolderEntry> entries;
     entries.reserve(raw.size());
-    for (const auto &[name, kind] : raw)
+    // Each name's bytes go as soon as its text is made: a huge folder's names are held once, not twice.
+    for (auto &[name, kind] : raw) {
         entries.push_back({ decodePath(name), kind });
+        name = QByteArray();
+    }
     return entries;
 }
 

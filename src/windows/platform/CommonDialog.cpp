@@ -2,8 +2,10 @@
 
 #include "platform/VbError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace platform {
 
@@ -26,6 +28,39 @@ QStringList qtFilters(const QString &filter)
 
 } // namespace
 
+FileDialogService::FileDialogService(QString startedIn, QString installedIn)
+    : m_startedIn(std::move(startedIn))
+    , m_installedIn(std::move(installedIn))
+{ }
+
+QString FileDialogService::currentFolder()
+{
+    return QDir::currentPath();
+}
+
+QString FileDialogService::programFolder()
+{
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
+
+QString FileDialogService::startFolder() const
+{
+    if (!m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir())
+        return QDir::toNativeSeparators(m_lastFolder);
+    const QFileInfo started(m_startedIn);
+    const bool isProgramFolder = !m_installedIn.isEmpty()
+        && started.canonicalFilePath() == QFileInfo(m_installedIn).canonicalFilePath();
+    if (!m_startedIn.isEmpty() && started.isDir() && !isProgramFolder)
+        return QDir::toNativeSeparators(m_startedIn);
+    return QDir::toNativeSeparators(QDir::homePath());
+}
+
+void FileDialogService::chosen(const QString &path)
+{
+    if (!path.isEmpty())
+        m_lastFolder = QFileInfo(QDir::fromNativeSeparators(path)).absolutePath();
+}
+
 QString FileDialogService::askOpenFile(QWidget *parent, const FileDialogRequest &request)
 {
     QFileDialog dialog(parent, request.dialogTitle, request.initDir);
@@ -47,7 +82,9 @@ QString FileDialogService::askOpenFile(QWidget *parent, const FileDialogRequest 
 
 void CommonDialog::ShowOpen()
 {
-    FileName = m_service.askOpenFile(m_owner, { DialogTitle, InitDir, Filter, Flags, FilterIndex });
+    const QString initDir = InitDir.isEmpty() ? m_service.startFolder() : InitDir;
+    FileName = m_service.askOpenFile(m_owner, { DialogTitle, initDir, Filter, Flags, FilterIndex });
+    m_service.chosen(FileName);
 }
 
 void CommonDialog::setAction(int action)

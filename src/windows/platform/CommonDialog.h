@@ -25,9 +25,26 @@ struct FileDialogRequest
 class FileDialogService
 {
 public:
+    // `startedIn` is the folder the program was started from and `installedIn` the program's own.
+    FileDialogService(QString startedIn = currentFolder(), QString installedIn = programFolder());
     virtual ~FileDialogService() = default;
     // The full path with native separators, or the empty text when the user cancels.
     virtual QString askOpenFile(QWidget *parent, const FileDialogRequest &request);
+
+    // Where a dialog starts: the folder of the last file chosen in this run; before any, the folder
+    // the program was started from, unless the program itself lives there (the installed program's
+    // folder invites tagging a system program); else the home folder.
+    [[nodiscard]] QString startFolder() const;
+    // A file the user chose, in a dialog or otherwise.
+    void chosen(const QString &path);
+
+    [[nodiscard]] static QString currentFolder();
+    [[nodiscard]] static QString programFolder();
+
+private:
+    QString m_startedIn;
+    QString m_installedIn;
+    QString m_lastFolder;
 };
 
 // The open-file dialog a window holds: set the members, call ShowOpen, read FileName.
@@ -49,10 +66,14 @@ public:
     // True would make a cancel raise an error; this program never sets it.
     bool CancelError = false;
 
-    // Modal; returns when the user has picked a file or cancelled. A cancel raises nothing.
+    // Modal; returns when the user has picked a file or cancelled. A cancel raises nothing. With no
+    // InitDir it starts in startFolder().
     void ShowOpen();
     // Action 1 is the same as ShowOpen; other actions are not offered.
     void setAction(int action);
+
+    // Where the dialog starts when InitDir is not set (FileDialogService::startFolder).
+    [[nodiscard]] QString startFolder() const { return m_service.startFolder(); }
 
 private:
     FileDialogService &m_service;

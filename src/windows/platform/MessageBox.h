@@ -5,6 +5,7 @@
 #include <memory>
 
 class QMessageBox;
+class QRect;
 class QWidget;
 
 namespace platform {
@@ -31,8 +32,12 @@ public:
     virtual int MsgBox(QWidget *parent, const QString &prompt, int flags, const QString &title);
 };
 
+// The widest a box's frame may be on a screen of that available area: two thirds of its width.
+[[nodiscard]] int widestFrame(const QRect &available);
+
 // The Qt box for a text, flags and title, not yet shown: icon, buttons, default and escape buttons,
-// and alignment follow the flags.
+// and alignment follow the flags. Long names in the text may break after "/", "_" and ".", and the
+// text can be selected and copied.
 [[nodiscard]] std::unique_ptr<QMessageBox> buildMessageBox(
     QWidget *parent, const QString &prompt, int flags, const QString &title);
 

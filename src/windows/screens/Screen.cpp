@@ -3,7 +3,9 @@
 #include "Texts.h"
 #include "platform/CentrarForm.h"
 #include "platform/FileSystem.h"
+#include "platform/KeyboardButtons.h"
 #include "platform/Twips.h"
+#include "platform/WindowRole.h"
 #include "platform/WindowState.h"
 
 #include <QCloseEvent>
@@ -13,6 +15,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTimer>
@@ -38,6 +41,10 @@ Screen::Screen(const platform::Services &services, QWidget &menu, QSize clientTw
     m_menu.hide();
     setFont(msSansSerif(false));
     setAcceptDrops(true);
+    platform::enterClicksFocusedButton(*this);
+    // The query screen is a fixed dialog; the tagging screens are windows of their own.
+    platform::setWindowRole(
+        *this, (flags & Qt::WindowType_Mask) == Qt::Tool ? QAccessible::Dialog : QAccessible::Window);
     resize(twips::size(clientTwips.width(), clientTwips.height()));
     mdl_general::Centrar_Form(*this, 2, 2);
 
@@ -61,6 +68,18 @@ QString Screen::failureText(const platform::VbError &error)
     if (error.number() != platform::FileNotFound)
         return error.description();
     return texts::fileNotFound();
+}
+
+void Screen::markAsStatus(QLabel &label, const QString &what)
+{
+    // Its name is its text, as for any label, so that a change of text is told as a change of name;
+    // the description says what it is.
+    label.setAccessibleDescription(what);
+}
+
+void Screen::emptyLabel(QLabel &label)
+{
+    label.setText(QString());
 }
 
 QString Screen::cancelledText()
@@ -131,18 +150,38 @@ void Screen::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+bool Screen::takeAsCopy(QDropEvent *event) const
+{
+    if (!event->mimeData()->hasUrls() || isReading())
+        return false;
+    // Told a move, some sources delete the original once it is dropped: a copy, or failing that a
+    // link, whatever the source proposes.
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    else if (event->possibleActions() & Qt::LinkAction)
+        event->setDropAction(Qt::LinkAction);
+    else
+        return false;
+    event->accept();
+    return true;
+}
+
 void Screen::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls() && !isReading())
-        event->acceptProposedAction();
+    takeAsCopy(event);
+}
+
+void Screen::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!takeAsCopy(event))
+        event->ignore();
 }
 
 void Screen::dropEvent(QDropEvent *event)
 {
-    if (!event->mimeData()->hasUrls() || isReading())
+    if (!takeAsCopy(event))
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
-    event->acceptProposedAction();
     // Acted on once the drop is over, so that the program the file came from is not kept waiting
     // by a message box or a read.
     QMetaObject::invokeMethod(
@@ -214,22 +253,27 @@ void Screen::showProgress()
     if (const qint64 size = m_job->size(); size > 0)
         m_progress->setValue(
             int(qMin<double>(double(m_job->bytesRead()) / double(size), 1.0) * ProgressSteps));
-    if (m_progress->isHidden() && m_readClock.elapsed() >= ProgressShownAfterMs)
+    if (m_progress->isHidden() && m_readClock.elapsed() >= ProgressShownAfterMs) {
         m_progress->show();
+        if (focusWidget() == this || !focusWidget())
+            m_progress->setFocus();
+    }
 }
 
 void Screen::lockControls(bool locked)
 {
-    if (locked)
+    if (locked) {
         m_focusBeforeRead = focusWidget();
+        // Were the focus left on the button that is disabled, it would go on to "Salir", and a second
+        // key press would stop the read. It waits on the window, and on the bar once that shows.
+        setFocus();
+    }
     for (const auto &control : std::as_const(m_locked)) {
         if (control)
             control->setEnabled(!locked);
     }
-    if (locked) {
-        m_focusWhileRead = focusWidget();
-    } else if (m_focusBeforeRead && focusWidget() == m_focusWhileRead) {
-        // The disabled button's focus went on to the next control; it comes back unless the user moved it.
+    if (!locked && m_focusBeforeRead && (focusWidget() == this || focusWidget() == m_progress)) {
+        // Back where it was, unless the user moved it during the read.
         m_focusBeforeRead->setFocus();
     }
 }
@@ -252,6 +296,9 @@ void Screen::readEnded(DigestJob::Outcome outcome)
         after.cancelled();
         break;
     }
+    // Hiding the bar with the focus on it would hand the focus on to the next control.
+    if (m_progress->hasFocus())
+        setFocus();
     m_progress->hide();
     if (outcome == DigestJob::Outcome::Cancelled && m_leaveWhenStopped)
         VuelvoMenu();
@@ -260,7 +307,8 @@ void Screen::readEnded(DigestJob::Outcome outcome)
 void Screen::showPickDialog(platform::CommonDialog &dialog, const QString &title)
 {
     dialog.DialogTitle = title;
-    dialog.InitDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    // Not the program's own folder: installed, that is where system programs live.
+    dialog.InitDir = dialog.startFolder();
     dialog.Filter = QStringLiteral("Todos los tipos de arhivos");
     dialog.ShowOpen();
 }

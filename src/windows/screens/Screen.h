@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QLabel;
 class QProgressBar;
 class QTimer;
 
@@ -41,6 +42,12 @@ public:
 
 protected:
     Screen(const platform::Services &services, QWidget &menu, QSize clientTwips, Qt::WindowFlags flags);
+
+    // A label whose text tells how the work goes: screen readers hear its changes, and know what it
+    // is while it is empty.
+    static void markAsStatus(QLabel &label, const QString &what);
+    // Empties a label so that screen readers hear it: QLabel::clear() tells them nothing.
+    static void emptyLabel(QLabel &label);
 
     // Hides and unloads this screen and shows the menu again where it was. During a read, the read is
     // stopped first and the screen leaves once it has ended.
@@ -78,11 +85,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
     const platform::Services &m_services;
 
 private:
+    // Accepts a drop of addresses as a copy or a link, never a move; false when it cannot be taken so.
+    bool takeAsCopy(QDropEvent *event) const;
     void stopReading(bool thenLeave);
     void showProgress();
     void readEnded(DigestJob::Outcome outcome);
@@ -95,7 +105,6 @@ private:
     AfterRead m_after;
     QList<QPointer<QWidget>> m_locked;
     QPointer<QWidget> m_focusBeforeRead;
-    QPointer<QWidget> m_focusWhileRead;
     QProgressBar *m_progress = nullptr;
     QTimer *const m_progressTimer;
     QElapsedTimer m_readClock;

@@ -2,6 +2,7 @@
 
 #include "Texts.h"
 #include "naming/TaggedName.h"
+#include "platform/Contrast.h"
 #include "platform/FrameCaption.h"
 #include "platform/Twips.h"
 #include "platform/VbError.h"
@@ -43,6 +44,9 @@ frmAgregoHash::frmAgregoHash(const platform::Services &services, QWidget &menu)
     twips::placeControl(cmdSalir, QStringLiteral("cmdSalir"), 5520, 1920, 1695, 375);
     twips::placeControl(lblEspere, QStringLiteral("lblEspere"), 120, 1920, 5295, 375);
     lblEspere->setFont(msSansSerif(true));
+    Text1_0->setAccessibleName(QStringLiteral("Archivo seleccionado"));
+    markAsStatus(*lblEspere, QStringLiteral("Estado de la generación"));
+    markAsStatus(*Label1_2, QStringLiteral("Tamaño del archivo seleccionado"));
 
     setTabOrder(Text1_0, Command1_0);
     setTabOrder(Command1_0, Command1_2);
@@ -83,6 +87,8 @@ void frmAgregoHash::chooseFile(const QString &path)
 {
     if (isReading())
         return;
+    // A file dropped or named at start counts as chosen: the dialog starts in its folder next.
+    m_services.fileDialogs->chosen(path);
     runClick([&] { usePickedFile(path); }, [this](const platform::VbError &error) { reportFailure(error); });
 }
 
@@ -100,7 +106,9 @@ void frmAgregoHash::usePickedFile(const QString &shown)
     Text1_0->setText(CommonDialog1.FileName);
     m_tamanio = platform::FileLen(CommonDialog1.FileName);
     QPalette blue = Label1_2->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    // Pure blue is unreadable on a dark theme's window; there a lighter blue stands in.
+    blue.setColor(
+        QPalette::WindowText, platform::readableOn(QColor(0, 0, 255), blue.color(QPalette::Window)));
     Label1_2->setPalette(blue);
     Label1_2->setText(QStringLiteral("Tamaño del archivo es de: %1 Bytes").arg(m_tamanio));
 }
@@ -151,7 +159,7 @@ void frmAgregoHash::tagFile(
     platform::Name(path, naming::folderPartOf(path) + newName);
 
     Text1_0->clear();
-    Label1_2->clear();
+    emptyLabel(*Label1_2);
     m_services.messages->MsgBox(this,
         QStringLiteral("Hash generado exitosamente\r\nNombre del archivo generado:") + newName,
         platform::vbInformation, QStringLiteral("Generación de Hash Correcta"));

@@ -1,8 +1,10 @@
 #include "screens/frmConsulta.h"
 
+#include "platform/Contrast.h"
 #include "platform/FileSystem.h"
 #include "platform/Twips.h"
 #include "platform/VbError.h"
+#include "screens/PathLabel.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -20,7 +22,7 @@ frmConsulta::frmConsulta(const platform::Services &services, QWidget &menu)
     , grdDatos(new QFrame(this))
     , cmdSel(new QPushButton(QStringLiteral("Seleccionar Archivo"), grdDatos))
     , txtHash(new QLineEdit(grdDatos))
-    , lblHash(new QLabel(Caption, grdDatos))
+    , lblHash(new PathLabel(Caption, grdDatos))
     , cmdSalir(new QPushButton(QStringLiteral("Salir"), this))
     , statusLine(new QLabel(grdDatos))
     , CommonDialog1(*services.fileDialogs, this)
@@ -44,17 +46,25 @@ frmConsulta::frmConsulta(const platform::Services &services, QWidget &menu)
     lblHash->setAutoFillBackground(true);
     QPalette yellow = lblHash->palette();
     yellow.setColor(QPalette::Window, QColor(255, 255, 192));
+    // Greyed as a disabled label is, but dark enough to be read on the yellow.
+    const QColor grey = platform::readableOn(
+        yellow.color(QPalette::Disabled, QPalette::WindowText), yellow.color(QPalette::Window));
+    for (const auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
+        yellow.setColor(group, QPalette::WindowText, grey);
     lblHash->setPalette(yellow);
     lblHash->setFont(msSansSerif(true));
     lblHash->setEnabled(false);
 
     twips::placeControl(cmdSalir, QStringLiteral("cmdSalir"), 2040, 2040, 1695, 375);
+    grdDatos->setAccessibleName(QStringLiteral("Consulta"));
+    txtHash->setAccessibleName(QStringLiteral("Hash del archivo"));
 
     // The free strip between the digest box and the frame's lower edge.
     const QRect under(txtHash->x(), txtHash->geometry().bottom() + 2, txtHash->width(), 13);
     statusLine->setObjectName(QStringLiteral("statusLine"));
     statusLine->setGeometry(under);
     statusLine->setAlignment(Qt::AlignCenter);
+    markAsStatus(*statusLine, QStringLiteral("Estado de la consulta"));
     setUpReading({ cmdSel }, grdDatos, under);
 
     setTabOrder(cmdSel, txtHash);
@@ -82,19 +92,21 @@ void frmConsulta::chooseFile(const QString &path)
 {
     if (isReading())
         return;
+    // A file dropped or named at start counts as chosen: the dialog starts in its folder next.
+    m_services.fileDialogs->chosen(path);
     if (runSteps({ [&] { txtHash->clear(); } }))
         showDigestOf(path);
 }
 
 void frmConsulta::showDigestOf(const QString &shown)
 {
-    statusLine->clear();
+    emptyLabel(*statusLine);
     QString fullPath;
     bool reading = false;
     const bool goOn = runSteps({
         // Only the file whose name the dialog showed is read, never a look-alike.
         [&] { fullPath = platform::valueOrRaise(platform::resolveShownPath(shown)); },
-        [&] { lblHash->setText(Caption + fullPath); },
+        [&] { lblHash->setPath(fullPath); },
         [&] {
             readDigest(fullPath,
                 { [this](const QString &digestText) { txtHash->setText(digestText); },

@@ -10,6 +10,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class PathLabel;
 
 // The query screen: pick any file and see its digest. It never changes the file and never shows a
 // message box; a query that fails leaves the digest box empty. Reads the digest off the window's thread
@@ -33,7 +34,7 @@ private:
     QFrame *const grdDatos;
     QPushButton *const cmdSel;
     QLineEdit *const txtHash;
-    QLabel *const lblHash;
+    PathLabel *const lblHash;
     QPushButton *const cmdSalir;
     // Under the digest box: the progress bar during a read, this line after a cancelled one.
     QLabel *const statusLine;

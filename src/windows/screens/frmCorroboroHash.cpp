@@ -48,6 +48,9 @@ frmCorroboroHash::frmCorroboroHash(const platform::Services &services, QWidget &
     twips::placeControl(Label1_2, QStringLiteral("Label1(2)"), 240, 1440, 3975, 255);
     twips::placeControl(lbFinal, QStringLiteral("lbFinal"), 140, 1800, 3615, 255);
     lbFinal->setBuddy(Text1_1);
+    Text1_0->setAccessibleName(QStringLiteral("Archivo seleccionado"));
+    Text1_1->setAccessibleName(QStringLiteral("Archivo Final"));
+    markAsStatus(*lblCorroboroHash, QStringLiteral("Estado de la corroboración"));
     twips::placeControl(lblCorroboroHash, QStringLiteral("lblCorroboroHash"), 120, 2760, 5535, 255);
 
     setTabOrder(Command1_0, Text1_0);
@@ -90,6 +93,8 @@ void frmCorroboroHash::chooseFile(const QString &path)
 {
     if (isReading())
         return;
+    // A file dropped or named at start counts as chosen: the dialog starts in its folder next.
+    m_services.fileDialogs->chosen(path);
     runClick([&] { usePickedFile(path); }, [this](const platform::VbError &error) { reportFailure(error); });
 }
 
@@ -113,7 +118,7 @@ void frmCorroboroHash::verify()
     lblCorroboroHash->setText(Working);
     // A read keeps the waiting text until its boxes are answered.
     if (!CorroboroHash())
-        lblCorroboroHash->clear();
+        emptyLabel(*lblCorroboroHash);
 }
 
 bool frmCorroboroHash::CorroboroHash()
@@ -138,7 +143,7 @@ bool frmCorroboroHash::CorroboroHash()
         { [this, checked](const QString &HashdeArchivo) {
              m_services.files->Close(1);
              compareDigests(checked, HashdeArchivo);
-             lblCorroboroHash->clear();
+             emptyLabel(*lblCorroboroHash);
          },
             [this](const platform::VbError &error) { reportFailure(error); },
             [this] {
@@ -186,5 +191,5 @@ void frmCorroboroHash::BuscoCarpeta()
 void frmCorroboroHash::reportFailure(const platform::VbError &error)
 {
     showFailure(failureText(error));
-    lblCorroboroHash->clear();
+    emptyLabel(*lblCorroboroHash);
 }

@@ -1,7 +1,9 @@
 #include "shell/frmPrincipal.h"
 
 #include "platform/CentrarForm.h"
+#include "platform/KeyboardButtons.h"
 #include "platform/Twips.h"
+#include "platform/WindowRole.h"
 #include "platform/WindowState.h"
 #include "screens/frmAgregoHash.h"
 #include "screens/frmConsulta.h"
@@ -27,6 +29,7 @@ frmPrincipal::frmPrincipal(const platform::Services &services)
           "ConHasg", QStringLiteral(":/face_consultar.png"), QStringLiteral("Consultar Hash"), 2040))
 {
     setObjectName(QStringLiteral("frmPrincipal"));
+    platform::setWindowRole(*this, QAccessible::Window);
     setWindowTitle(QStringLiteral("Marbeto V1.2"));
     setWindowIcon(programIcon());
     setFixedSize(twips::size(6285, 3075));
@@ -37,6 +40,7 @@ frmPrincipal::frmPrincipal(const platform::Services &services)
         QPalette::Button, QApplication::palette().color(QPalette::Inactive, QPalette::Midlight));
     cmdMarbeto->setPalette(generation);
 
+    platform::enterClicksFocusedButton(*this);
     setTabOrder(cmdMarbeto, CorrHas);
     setTabOrder(CorrHas, ConHasg);
 
@@ -62,6 +66,8 @@ QLabel *frmPrincipal::makeImage1()
     twips::placeControl(image, QStringLiteral("Image1"), 0, -120, 6300, 3195);
     image->setPixmap(QPixmap(QStringLiteral(":/banner.png")));
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    image->setAccessibleName(QStringLiteral("Marbeto"));
+    image->setAccessibleDescription(QStringLiteral("Marca archivos con el Hash de su contenido"));
     return image;
 }
 
