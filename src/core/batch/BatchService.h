@@ -81,10 +81,12 @@ private:
         if (m_digests)
             m_bytesBefore += m_digests->bytesRead();
         m_digests.reset();
-        m_plans.clear();
+        // A batch's plans go with it, so that one long batch leaves nothing behind for the next.
+        std::vector<Plan>().swap(m_plans);
         m_index = 0;
         if (m_ended || m_cancelled)
             return false;
+        m_plans.reserve(m_settings.batchSize);
         while (m_plans.size() < m_settings.batchSize) {
             auto plan = m_nextPlan();
             if (!plan) {
