@@ -276,7 +276,8 @@ int runFiles(const Options &options, const RunStreams &streams, Outputs &io)
         },
         [](const Plan &plan) {
             return plan.needsDigest() ? std::optional<QString>(plan.path()) : std::nullopt;
-        });
+        },
+        [](const Plan &plan) { return plan.input.target; });
     service = &files;
     ProgressLine progress(streams.err, streams.progress, streams.progressDelay, -1, -1);
     int worst = Fine;

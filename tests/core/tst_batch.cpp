@@ -167,7 +167,7 @@ private Q_SLOTS:
             QFile file(path(QStringLiteral("grande%1").arg(i)));
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(file.resize(qint64(1) << 30));
-            jobs.push_back({ file.fileName() });
+            jobs.push_back({ file.fileName(), false, false, {} });
         }
         batch::DigestBatch digests(std::move(jobs), { reader, 2, {} });
         digests.cancel();
@@ -204,7 +204,7 @@ private Q_SLOTS:
         const QString renamed = path(QStringLiteral("leido_nuevo.txt"));
         QFile::remove(renamed);
         QVERIFY(writeFile(file, "leído"));
-        batch::DigestBatch digests({ { file, keepOpen } }, { batch::Reader::Engine, 1, {} });
+        batch::DigestBatch digests({ { file, keepOpen, false, {} } }, { batch::Reader::Engine, 1, {} });
         const batch::FileResult result = digests.take(0);
         QVERIFY(!result.failure);
         QCOMPARE(bool(result.file), keepOpen);

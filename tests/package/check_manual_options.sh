@@ -21,7 +21,9 @@ missing=()
 for word in $options $commands; do
     # A whole word: "-r" inside "--recursivo" does not count.
     pattern="(^|[^-A-Za-z0-9_])$(printf '%s' "$word" | sed 's/[.[\*^$]/\\&/g')([^-A-Za-z0-9_]|\$)"
-    printf '%s\n' "$text" | grep -qE -- "$pattern" || missing+=("$word")
+    # From a here-string: grep -q stops at the first match, and a writer into a pipe would then die of
+    # SIGPIPE, which pipefail counts as a failure.
+    grep -qE -- "$pattern" <<<"$text" || missing+=("$word")
 done
 
 echo "$(basename "$program") --ayuda:" $options $commands

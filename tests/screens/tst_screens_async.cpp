@@ -24,6 +24,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <thread>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -111,6 +114,9 @@ struct ReadWatch
 {
     qint64 readMs = 0;
     qint64 worstGapMs = 0;
+    // The worst gap of a thread that only sleeps 10 ms at a time, over the same read: what the machine
+    // itself withheld, which no window could help.
+    qint64 machineGapMs = 0;
     int ticks = 0;
     QString statusAtStart;
     bool barShown = false;
@@ -212,16 +218,31 @@ private:
         });
         connect(bar(), &QProgressBar::valueChanged, this, [&](int value) { watch.barValues.append(value); });
 
+        std::atomic<bool> reading { true };
+        std::atomic<qint64> machineGap { 0 };
+        std::thread control([&] {
+            QElapsedTimer since;
+            since.start();
+            while (reading) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                machineGap = std::max<qint64>(machineGap, since.restart());
+            }
+        });
         QElapsedTimer readTime;
         readTime.start();
         sinceTick.start();
         ticker.start();
         startRead();
-        QVERIFY(m_screen->isReading());
-        watch.statusAtStart = part<QLabel>(m_parts.status)->text();
-        runUntilReadEnds();
+        [&] {
+            QVERIFY(m_screen->isReading());
+            watch.statusAtStart = part<QLabel>(m_parts.status)->text();
+            runUntilReadEnds();
+        }();
         ticker.stop();
         watch.readMs = readTime.elapsed();
+        reading = false;
+        control.join();
+        watch.machineGapMs = machineGap;
     }
     // Starts a read and lets the progress bar come up.
     void showTheBar(Which screen)
@@ -243,10 +264,13 @@ private:
         qint64 stoppedAfterMs = -1;
         connect(job(), &DigestJob::finished, this, [&] { stoppedAfterMs = sinceStop.elapsed(); });
         sinceStop.start();
+        const int chunksAtStop = m_chunks;
         stop(m_screen, m_parts);
         QTRY_VERIFY(stoppedAfterMs >= 0);
         qInfo("stopped %lld ms after %s", stoppedAfterMs, QTest::currentDataTag());
-        QVERIFY2(stoppedAfterMs < 100, qPrintable(QStringLiteral("stopped after %1 ms").arg(stoppedAfterMs)));
+        // At once: no chunk is hashed after the stop but the one under way, however busy the machine.
+        QVERIFY2(m_chunks - chunksAtStop <= 1,
+            qPrintable(QStringLiteral("%1 chunks after the stop").arg(m_chunks - chunksAtStop)));
         QVERIFY(m_chunks < Chunks);
 
         QCOMPARE(m_f->filesInFolder(), before);
@@ -284,11 +308,16 @@ private Q_SLOTS:
         QFETCH(Which, screen);
         ReadWatch watch;
         watchARead(screen, watch);
-        qInfo("read of %d chunks: %lld ms, %d ticks, worst event-loop gap %lld ms", int(m_chunks),
-            watch.readMs, watch.ticks, watch.worstGapMs);
+        qInfo("read of %d chunks: %lld ms, %d ticks, worst event-loop gap %lld ms (a sleeping thread's: %lld "
+              "ms)",
+            int(m_chunks), watch.readMs, watch.ticks, watch.worstGapMs, watch.machineGapMs);
         QVERIFY(watch.readMs >= Chunks * PerChunk.count());
         QVERIFY(watch.ticks >= 30);
-        QVERIFY2(watch.worstGapMs < 100, qPrintable(QStringLiteral("worst gap %1 ms").arg(watch.worstGapMs)));
+        // 100 ms on a machine that runs the program when asked; more only by what a loaded machine kept
+        // from a thread doing nothing at all.
+        const qint64 allowed = 100 + std::max<qint64>(watch.machineGapMs - 20, 0);
+        QVERIFY2(watch.worstGapMs < allowed,
+            qPrintable(QStringLiteral("worst gap %1 ms, allowed %2 ms").arg(watch.worstGapMs).arg(allowed)));
     }
 
     // The status says to wait, and a bar follows the read in percent, up to its end, then goes.

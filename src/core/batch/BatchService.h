@@ -37,10 +37,14 @@ public:
         FileResult result; // empty when there was nothing to read
     };
 
-    BatchService(Settings settings, NextPlan nextPlan, PathToRead pathToRead)
+    // What a walk saw of a plan's file, if anything (see ReadJob::lookedAt).
+    using LookedAt = std::function<platform::FileIdentity(const Plan &)>;
+
+    BatchService(Settings settings, NextPlan nextPlan, PathToRead pathToRead, LookedAt lookedAt = {})
         : m_settings(std::move(settings))
         , m_nextPlan(std::move(nextPlan))
         , m_pathToRead(std::move(pathToRead))
+        , m_lookedAt(std::move(lookedAt))
     { }
 
     // The next file, once read, in the order the plans came; nothing after the last. `tick` is called
@@ -106,7 +110,8 @@ private:
         jobs.reserve(m_plans.size());
         for (const Plan &plan : m_plans) {
             const auto path = m_pathToRead(plan);
-            jobs.push_back({ path.value_or(QString()), m_settings.keepOpen, !path.has_value() });
+            jobs.push_back({ path.value_or(QString()), m_settings.keepOpen, !path.has_value(),
+                path && m_lookedAt ? m_lookedAt(plan) : platform::FileIdentity {} });
         }
         m_digests = std::make_unique<DigestBatch>(std::move(jobs), m_settings.read);
         return true;
@@ -115,6 +120,7 @@ private:
     Settings m_settings;
     NextPlan m_nextPlan;
     PathToRead m_pathToRead;
+    LookedAt m_lookedAt;
     std::vector<Plan> m_plans;
     std::unique_ptr<DigestBatch> m_digests;
     std::size_t m_index = 0;

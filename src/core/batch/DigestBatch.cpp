@@ -93,7 +93,8 @@ private:
         if (job.skip)
             return result;
         try {
-            auto digested = digest::digestFile(job.path, m_createHashedData, watch(), m_reading);
+            auto digested
+                = digest::digestFile(job.path, m_createHashedData, watch(), m_reading, &job.lookedAt);
             if (!digested)
                 return failed(digested.failure());
             result.digest = digested->digest;
@@ -155,7 +156,8 @@ private:
                     continue;
                 }
                 try {
-                    auto opened = platform::OpenedFile::open(job.path, platform::OpenedFile::Access::Read);
+                    auto opened = platform::OpenedFile::open(
+                        job.path, platform::OpenedFile::Access::Read, &job.lookedAt);
                     if (!opened) {
                         window.publish(*i, failed(opened.failure()));
                         continue;
@@ -228,6 +230,15 @@ DigestBatch::DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings)
         // Nothing to read: take() hands out the empty results itself.
         m_workers.push_back(std::make_unique<ChainWorker>(*this, digest::Reading::OneThread));
         return;
+    }
+    if (lone) {
+        const auto job = std::find_if(m_jobs.begin(), m_jobs.end(), [](const ReadJob &j) { return !j.skip; });
+        const platform::FileIdentity &seen = job->lookedAt;
+        if (seen.kind == platform::FileKind::Regular && seen.size <= digest::ChunkSize) {
+            // Read at once when taken: a thread would cost more than the file.
+            m_workers.push_back(makeWorker());
+            return;
+        }
     }
     const int count = int(std::min<std::ptrdiff_t>(std::max(m_settings.threads, 1), wanted));
     for (int t = 0; t < count; ++t) {

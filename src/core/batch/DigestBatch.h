@@ -22,6 +22,9 @@ struct ReadJob
     QString path;
     bool keepOpen = false;
     bool skip = false; // nothing to read: settled from the name alone
+    // The file as a walk just saw it (kind Missing: not looked at): a regular file is then opened
+    // without looking again, and a small lone one is read without a thread of its own.
+    platform::FileIdentity lookedAt;
 };
 
 // A file's digest, or why it could not be had.

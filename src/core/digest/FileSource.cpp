@@ -15,6 +15,13 @@ std::ptrdiff_t FileSource::read(std::byte *into, std::size_t max)
         m_failure = cancelled();
         return -ECANCELED;
     }
+    // Once the size it had when opened is read, the end check tells whether there is more: one read
+    // fewer per file, and a file that grew since is caught there as changed.
+    const qint64 size = m_file->identityAtOpen().size;
+    if (size > 0 && m_offset == size) {
+        m_failure = checkReadEnd(*m_file, m_offset);
+        return m_failure ? -ESTALE : 0;
+    }
     // By offset, so that nothing else about the descriptor matters.
     const std::ptrdiff_t got = m_file->readAt(reinterpret_cast<char *>(into), max, m_offset);
     if (got < 0)

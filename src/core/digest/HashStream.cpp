@@ -39,26 +39,27 @@ platform::Failure cancelled()
 platform::Status hashOpenedFile(
     platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
 {
-    QFile &device = file.device();
-    if (!device.seek(0))
-        return platform::Failure { platform::PathAccess,
-            platform::errorDescription(platform::PathAccess) + QStringLiteral(": ") + device.errorString() };
-    std::vector<char> buffer(static_cast<std::size_t>(ChunkSize));
+    // No larger than the file needs, and not cleared: every byte used is read into first.
+    const qint64 size = file.identityAtOpen().size;
+    const qint64 bufferSize = size > 0 && size < ChunkSize ? size + 1 : ChunkSize;
+    const std::unique_ptr<char[]> buffer(new char[std::size_t(bufferSize)]);
     qint64 total = 0;
+    // By offset, from the first byte, whatever the descriptor's position.
     for (;;) {
         if (watch.stop && watch.stop->load(std::memory_order_relaxed))
             return cancelled();
-        const qint64 got = device.read(buffer.data(), ChunkSize);
+        const std::ptrdiff_t got = file.readAt(buffer.get(), std::size_t(bufferSize), total);
         if (got < 0)
-            return platform::Failure { platform::PathAccess,
-                platform::errorDescription(platform::PathAccess) + QStringLiteral(": ")
-                    + device.errorString() };
+            return platform::failureFromErrno(int(-got));
         if (got == 0)
             break;
-        hashed.Hash(QByteArrayView(buffer.data(), got));
+        hashed.Hash(QByteArrayView(buffer.get(), got));
         total += got;
         if (watch.bytesRead)
             watch.bytesRead->fetch_add(got, std::memory_order_relaxed);
+        // The size it had when opened is read: the end check tells whether there is more.
+        if (total == size)
+            break;
     }
     return checkReadEnd(file, total);
 }
@@ -147,6 +148,9 @@ private:
 platform::Status hashOpenedFileOverlapped(
     platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
 {
+    // A file of one chunk or less has nothing to overlap: a thread and two buffers would cost more.
+    if (file.identityAtOpen().size <= ChunkSize)
+        return hashOpenedFile(file, hashed, watch);
     ReadAhead ahead(file);
     std::thread reader;
     try {
@@ -185,7 +189,8 @@ platform::Status hashOpenedFileOverlapped(
 }
 
 platform::Result<FileDigest> digestFile(const QString &path,
-    const platform::HashedDataFactory &createHashedData, const ReadWatch &watch, Reading reading)
+    const platform::HashedDataFactory &createHashedData, const ReadWatch &watch, Reading reading,
+    const platform::FileIdentity *lookedAt)
 {
     std::unique_ptr<platform::HashedData> hashed;
     try {
@@ -194,7 +199,7 @@ platform::Result<FileDigest> digestFile(const QString &path,
         // Only the tests' stand-in fails here.
         return platform::Failure { error.number(), error.description() };
     }
-    auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read);
+    auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read, lookedAt);
     if (!opened)
         return opened.failure();
     const auto failure = reading == Reading::Overlapped

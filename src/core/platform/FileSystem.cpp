@@ -74,6 +74,7 @@ void fileClockSleep(qint64 ns)
 }
 
 constexpr qint64 Second = 1000000000;
+constexpr off_t SmallFile = 1 << 20;
 
 // How coarse this change time may be: whole seconds (2 on FAT) when it has no fraction, else as
 // fine as the clock.
@@ -198,9 +199,12 @@ Result<FileIdentity> identityOf(const QString &path, Links links)
     return identityFrom(st);
 }
 
-Result<std::unique_ptr<OpenedFile>> OpenedFile::open(const QString &path, Access access)
+Result<std::unique_ptr<OpenedFile>> OpenedFile::open(
+    const QString &path, Access access, const FileIdentity *lookedAt)
 {
-    const auto before = identityOf(path, Links::Follow);
+    const Result<FileIdentity> before = lookedAt && lookedAt->kind == FileKind::Regular
+        ? Result<FileIdentity>(*lookedAt)
+        : identityOf(path, Links::Follow);
     if (!before)
         return before.failure();
     if (before->kind == FileKind::Missing)
@@ -238,9 +242,13 @@ Result<std::unique_ptr<OpenedFile>> OpenedFile::open(const QString &path, Access
         for (int waits = 0; waits < 300 && !clearlyBefore(changedNs, fileClockNow()); ++waits)
             fileClockSleep(step);
     }
-    // Of the status flags only O_NONBLOCK was set; reads block again.
-    ::fcntl(fd, F_SETFL, 0);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Reads of a regular file do not heed O_NONBLOCK, but a file system of its own may: a file larger
+    // than a read or two goes back to blocking reads, and is read ahead as a stream. A small file is
+    // read at once; either call would only cost its time.
+    if (st.st_size > SmallFile) {
+        ::fcntl(fd, F_SETFL, 0);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
 
     std::unique_ptr<OpenedFile> file(new OpenedFile);
     file->m_fd = fd;

@@ -66,7 +66,10 @@ public:
 
     // Looks at the entry first and refuses, without opening it, anything that is not a regular file
     // (a pipe would block or hurt its writer, a device could become our terminal). Never creates.
-    [[nodiscard]] static Result<std::unique_ptr<OpenedFile>> open(const QString &path, Access access);
+    // `lookedAt` is the entry's state when the caller has just looked at it (a walk of its folder):
+    // a regular file is then opened without looking again.
+    [[nodiscard]] static Result<std::unique_ptr<OpenedFile>> open(
+        const QString &path, Access access, const FileIdentity *lookedAt = nullptr);
 
     // The file as a Qt device, set up on first use: many files are only read by number.
     [[nodiscard]] QFile &device();
