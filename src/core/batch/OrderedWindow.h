@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -60,9 +61,12 @@ public:
             const std::lock_guard lock(m_mutex);
             Slot &slot = m_slots[i % m_capacity];
             slot.value = std::move(value);
-            awaited = i == m_taking;
+            --m_inFlight;
+            // The taker is woken for a group of results, not for each: once the one it waits for is
+            // there and the last of its group has come, or nothing else is under way to come.
+            awaited = m_taking != NotTaking && m_slots[m_taking % m_capacity].value.has_value()
+                && (i >= m_wakeAt || m_inFlight == 0);
         }
-        // Only the result being waited for wakes the taker; it finds the others ready.
         if (awaited)
             m_ready.notify_all();
     }
@@ -82,6 +86,8 @@ public:
     {
         std::unique_lock lock(m_mutex);
         m_taking = i;
+        // Results up to this one are under way already; waking once for them all saves a wake-up each.
+        m_wakeAt = std::min(i + WakeGroup - 1, m_next > 0 ? m_next - 1 : 0);
         Slot &slot = m_slots[i % m_capacity];
         const auto settled = [&] { return slot.value.has_value() || (m_stopped && i >= m_next); };
         while (!settled()) {
@@ -121,12 +127,14 @@ private:
         std::optional<T> value;
     };
     static constexpr std::size_t NotTaking = std::size_t(-1);
+    static constexpr std::size_t WakeGroup = 16;
 
     [[nodiscard]] bool hasRoom(std::size_t room) const { return m_next + room <= m_taken + m_capacity; }
     [[nodiscard]] std::optional<std::size_t> claimLocked()
     {
         if (m_stopped || m_next >= m_count)
             return std::nullopt;
+        ++m_inFlight;
         return m_next++;
     }
 
@@ -136,6 +144,8 @@ private:
     std::size_t m_next = 0; // the next number to claim
     std::size_t m_taken = 0; // every number below it has been taken
     std::size_t m_taking = NotTaking;
+    std::size_t m_wakeAt = 0; // the result whose coming wakes the taker, once its own is there
+    std::size_t m_inFlight = 0; // claimed and not yet published
     bool m_stopped = false;
     std::mutex m_mutex;
     std::condition_variable m_ready;
