@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Measures marbeto-cli against md5sum on the same files, both read from the page cache: the two sides
-# alternate within each round, best of 5 each, with each side's peak memory. Then one run of each with
-# the page cache emptied, where the system allows it. Builds first (two jobs at most); installs nothing
+# alternate within each round, best of 5 each, with each side's peak memory. Then the same with the
+# benchmark's own files dropped from the page cache before each run (never the whole machine's cache). Builds first (two jobs at most); installs nothing
 # that scripts/setup.sh does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j 2 >/dev/null
+cmake --build build -j 2 --target bench_time bench_digest bench_uncache bench_starts >/dev/null
 bin=$PWD/build
 cli=$bin/marbeto-cli
 runs=5
@@ -17,13 +18,25 @@ trap 'rm -rf "$work"' EXIT
 echo "Preparando archivos en $work ..."
 head -c 1G /dev/urandom >"$work/grande.bin"
 head -c 16M /dev/urandom >"$work/mediano.bin"
-mkdir "$work/carpeta" "$work/pequenos"
+mkdir "$work/carpeta" "$work/pequenos" "$work/diminutos" "$work/muchisimos"
 for i in $(seq -w 1 200); do head -c 8M /dev/urandom >"$work/carpeta/archivo$i.bin"; done
 # 20,000 files of 16 KiB, named short so that one command line holds them all.
 (cd "$work/pequenos" && head -c $((20000 * 16384)) /dev/urandom | split -b 16384 -a 5 -d - p)
+# 50,000 files of 100 bytes, and 150,000 of 10 bytes for the memory of a long walk.
+(cd "$work/diminutos" && head -c $((50000 * 100)) /dev/urandom | split -b 100 -a 5 -d - d)
+(cd "$work/muchisimos" && head -c $((150000 * 10)) /dev/urandom | split -b 10 -a 6 -d - m)
+printf 'uno\n' >"$work/uno.txt"
 many=("$work"/carpeta/*.bin)
 small=($(cd "$work/pequenos" && ls))
-warm() { cat "$work/grande.bin" "$work/mediano.bin" "${many[@]}" >/dev/null; (cd "$work/pequenos" && cat "${small[@]}" >/dev/null); }
+tiny=($(cd "$work/diminutos" && ls))
+warm() {
+    cat "$work/grande.bin" "$work/mediano.bin" "${many[@]}" >/dev/null
+    (cd "$work/pequenos" && cat "${small[@]}" >/dev/null)
+    (cd "$work/diminutos" && cat "${tiny[@]}" >/dev/null)
+}
+# Drops the pages of the files named, and only theirs.
+uncache() { "$bin/bench/bench_uncache" "$@"; }
+uncache_in() { local folder=$1; shift; (cd "$folder" && uncache "$@"); }
 
 mib() { stat -c %s "$@" | awk '{ total += $1 } END { printf "%.0f", total / 1048576 }'; }
 
@@ -61,6 +74,14 @@ same "$cli" consultar -j 2 -- "$work/grande.bin" || { echo "marbeto-cli no coinc
 same "$cli" consultar -j 2 -- "${many[@]}" || { echo "marbeto-cli no coincide con md5sum (200 x 8 MiB)" >&2; exit 1; }
 (cd "$work/pequenos" && same "$cli" consultar -j 2 -- "${small[@]}") \
     || { echo "marbeto-cli no coincide con md5sum (20.000 x 16 KiB)" >&2; exit 1; }
+(cd "$work/diminutos" && same "$cli" consultar -j 2 -- "${tiny[@]}") \
+    || { echo "marbeto-cli no coincide con md5sum (50.000 x 100 bytes)" >&2; exit 1; }
+# The walk of -r gives the same files in the same order as the sorted list given to md5sum.
+diff <(cd "$work" && "$cli" consultar -j 2 -r pequenos | cut -c1-32) \
+    <(cd "$work" && md5sum "${small[@]/#/pequenos/}" | cut -c1-32 | tr a-f A-F) >/dev/null \
+    || { echo "marbeto-cli -r no coincide con md5sum (20.000 x 16 KiB)" >&2; exit 1; }
+# starts NAME TIMES CMD...: the wall time of TIMES starts of CMD, one after the other.
+starts() { local name=$1 times=$2; shift 2; record "$name" "$("$bin/bench/bench_starts" "$times" "$@")" 0; }
 
 # Share of the processors that other work used over one second: it takes them from -j 2 first, so the
 # figures are shown with it, and with the load averages.
@@ -87,31 +108,35 @@ for _ in $(seq $runs); do
     timed cli_many "$work" "$cli" consultar -j 2 "${many[@]}"
     timed md5_small "$work/pequenos" md5sum "${small[@]}"
     timed cli_small "$work/pequenos" "$cli" consultar -j 2 "${small[@]}"
+    timed cli_small_r "$work" "$cli" consultar -j 2 -r pequenos
+    timed md5_tiny "$work/diminutos" md5sum "${tiny[@]}"
+    timed cli_tiny_r "$work" "$cli" consultar -j 2 -r diminutos
+    starts md5_one 300 md5sum "$work/uno.txt"
+    starts cli_one 300 "$cli" consultar "$work/uno.txt"
 done
+timed cli_walk_150k "$work" "$cli" consultar -j 2 -r muchisimos
 busy_after=$(others_busy)
 load_after=$(load)
 
-# Cold: each side reads from the disk once, the cache emptied just before.
-cold=no
-if sync && { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
-    cold=yes
-    echo "Midiendo con la caché de páginas vacía (una vez cada uno) ..."
-    for side in md5 cli; do
-        sync; echo 3 >/proc/sys/vm/drop_caches
-        if [ $side = md5 ]; then timed frio_md5_many "$work" md5sum "${many[@]}"
-        else timed frio_cli_many "$work" "$cli" consultar -j 2 "${many[@]}"; fi
-        sync; echo 3 >/proc/sys/vm/drop_caches
-        if [ $side = md5 ]; then timed frio_md5_small "$work/pequenos" md5sum "${small[@]}"
-        else timed frio_cli_small "$work/pequenos" "$cli" consultar -j 2 "${small[@]}"; fi
-        sync; echo 3 >/proc/sys/vm/drop_caches
-        if [ $side = md5 ]; then timed frio_md5_1g "$work" md5sum grande.bin
-        else timed frio_cli_1g "$work" "$cli" consultar grande.bin; fi
-    done
-fi
+# Cold: each side reads from the disk once, its files' pages dropped just before.
+echo "Midiendo con las páginas de los archivos de la prueba fuera de la caché (una vez cada uno) ..."
+for side in md5 cli; do
+    uncache "${many[@]}"
+    if [ $side = md5 ]; then timed frio_md5_many "$work" md5sum "${many[@]}"
+    else timed frio_cli_many "$work" "$cli" consultar -j 2 "${many[@]}"; fi
+    uncache_in "$work/pequenos" "${small[@]}"
+    if [ $side = md5 ]; then timed frio_md5_small "$work/pequenos" md5sum "${small[@]}"
+    else timed frio_cli_small "$work" "$cli" consultar -j 2 -r pequenos; fi
+    uncache "$work/grande.bin"
+    if [ $side = md5 ]; then timed frio_md5_1g "$work" md5sum grande.bin
+    else timed frio_cli_1g "$work" "$cli" consultar grande.bin; fi
+done
+cold=yes
 
 big=$(mib "$work/grande.bin")
 all=$(mib "${many[@]}")
-tiny=$( (cd "$work/pequenos" && mib "${small[@]}") )
+smallmib=$( (cd "$work/pequenos" && mib "${small[@]}") )
+tinymib=$(awk 'BEGIN { printf "%.2f", 50000 * 100 / 1048576 }')
 rate() { awk -v m="$1" -v s="$2" 'BEGIN { printf "%.0f", m / s }'; }
 mem() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
@@ -129,16 +154,21 @@ printf '%-46s %10s %10s %8s %9s %10s %9s\n' "prueba (caché llena)" "MiB/s" "md5
 row "Hash_Archivo, 1 GiB" rutina_1g md5_1g "$big" "-"
 row "marbeto-cli consultar, 1 GiB" cli_1g md5_1g "$big" ">= 1.00"
 row "marbeto-cli consultar -j 2, 200 x 8 MiB" cli_many md5_many "$all" ">= 8.00"
-row "marbeto-cli consultar -j 2, 20000 x 16 KiB" cli_small md5_small "$tiny" ">= 3.00"
+row "marbeto-cli consultar -j 2, 20000 x 16 KiB" cli_small md5_small "$smallmib" ">= 3.00"
+row "marbeto-cli consultar -j 2 -r, 20000 x 16 KiB" cli_small_r md5_small "$smallmib" ">= 5.00"
+row "marbeto-cli consultar -j 2 -r, 50000 x 100 B" cli_tiny_r md5_tiny "$tinymib" ">= 1.50"
 if [ $cold = yes ]; then
     printf '%-46s %10s %10s %8s %9s %10s %9s\n' "prueba (caché vacía)" "MiB/s" "md5sum" "razón" "" "MiB máx" "md5sum"
     row "marbeto-cli consultar, 1 GiB" frio_cli_1g frio_md5_1g "$big" ""
     row "marbeto-cli consultar -j 2, 200 x 8 MiB" frio_cli_many frio_md5_many "$all" ""
-    row "marbeto-cli consultar -j 2, 20000 x 16 KiB" frio_cli_small frio_md5_small "$tiny" ""
+    row "marbeto-cli consultar -j 2 -r, 20000 x 16 KiB" frio_cli_small frio_md5_small "$smallmib" ">= 3.00"
 else
     echo "Sin medida con la caché vacía: este sistema no permite escribir en /proc/sys/vm/drop_caches."
 fi
 echo
+printf 'Un archivo de 4 bytes, 300 arranques: marbeto-cli %.3f s, md5sum %.3f s: %.2f veces el tiempo de md5sum (objetivo: <= 2,5).\n' \
+    "${best_s[cli_one]}" "${best_s[md5_one]}" "$(awk -v a="${best_s[cli_one]}" -v b="${best_s[md5_one]}" 'BEGIN { print a / b }')"
+echo "Memoria máxima de marbeto-cli -j 2 -r con 150.000 archivos (objetivo: <= 16 MB): $(awk -v k="${peak_kib[cli_walk_150k]}" 'BEGIN { printf "%.1f", k * 1024 / 1000000 }') MB."
 echo "Memoria máxima de marbeto-cli -j 2 (objetivo: <= 64 MiB): $(mem "${peak_kib[cli_many]}") MiB con 200 archivos," \
      "$(mem "${peak_kib[cli_small]}") MiB con 20.000."
 echo "Memoria máxima de Hash_Archivo: $(mem "${peak_kib[rutina_16m]}") MiB con 16 MiB," \
