@@ -58,7 +58,7 @@ std::optional<Input> FileWalk::enter(const QString &folder, const platform::File
     // A folder reached twice (a bind mount, a folder named twice) is walked once.
     if (!m_walked.insert({ id.device, id.inode }).second)
         return std::nullopt;
-    auto entries = platform::listFolder(folder);
+    auto entries = platform::listFolderCompact(folder);
     if (!entries)
         return Input { folder, false, {},
             QStringLiteral("no se pudo leer la carpeta: ") + entries.failure().description };
@@ -75,7 +75,7 @@ std::optional<Input> FileWalk::next()
                 m_stack.pop_back();
                 continue;
             }
-            const QString path = joinPath(top.folder, top.entries[top.index++].name);
+            const QString path = joinPath(top.folder, top.entries.at(top.index++).name);
             Input input = inputFor(path);
             if (input.isLink && input.target.kind == FileKind::Folder)
                 continue; // not followed: the walk stays inside the tree

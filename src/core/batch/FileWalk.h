@@ -37,7 +37,7 @@ private:
     struct Level
     {
         QString folder;
-        std::vector<platform::FolderEntry> entries;
+        platform::FolderListing entries;
         std::size_t index = 0;
     };
     // Starts walking a folder; a folder that cannot be listed comes back as a problem.

@@ -346,20 +346,20 @@ Status renameNoReplace(const QString &fromPath, const QString &toPath)
     return std::nullopt;
 }
 
-Result<std::vector<FolderEntry>> listFolder(const QString &folder)
+Result<FolderListing> listFolderCompact(const QString &folder)
 {
     const QByteArray folderBytes = encodePath(folder);
     DIR *dir = ::opendir(folderBytes.constData());
     if (!dir)
         return failureFromErrno(errno);
-    std::vector<std::pair<QByteArray, FileKind>> raw;
+    FolderListing listing;
     for (;;) {
         // readdir tells its end from an error only by errno, which anything in the loop may have set.
         errno = 0;
         const dirent *entry = ::readdir(dir);
         if (!entry)
             break;
-        const QByteArray name(entry->d_name);
+        const QByteArrayView name(entry->d_name);
         if (name == "." || name == "..")
             continue;
         FileKind kind = FileKind::Other;
@@ -384,21 +384,38 @@ Result<std::vector<FolderEntry>> listFolder(const QString &folder)
         default:
             break;
         }
-        raw.emplace_back(name, kind);
+        listing.m_entries.push_back({ quint32(listing.m_names.size()), quint32(name.size()), kind });
+        listing.m_names.append(name);
     }
     const int err = errno;
     ::closedir(dir);
     if (err != 0)
         return failureFromErrno(err);
     // Byte order: the same on every machine, whatever the locale.
-    std::sort(raw.begin(), raw.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const char *names = listing.m_names.constData();
+    std::sort(listing.m_entries.begin(), listing.m_entries.end(), [names](const auto &a, const auto &b) {
+        return QByteArrayView(names + a.offset, a.length) < QByteArrayView(names + b.offset, b.length);
+    });
+    listing.m_names.squeeze();
+    listing.m_entries.shrink_to_fit();
+    return listing;
+}
+
+FolderEntry FolderListing::at(std::size_t i) const
+{
+    const Entry &entry = m_entries[i];
+    return { decodePath(QByteArray(m_names.constData() + entry.offset, entry.length)), entry.kind };
+}
+
+Result<std::vector<FolderEntry>> listFolder(const QString &folder)
+{
+    auto listing = listFolderCompact(folder);
+    if (!listing)
+        return listing.failure();
     std::vector<FolderEntry> entries;
-    entries.reserve(raw.size());
-    // Each name's bytes go as soon as its text is made: a huge folder's names are held once, not twice.
-    for (auto &[name, kind] : raw) {
-        entries.push_back({ decodePath(name), kind });
-        name = QByteArray();
-    }
+    entries.reserve(listing->size());
+    for (std::size_t i = 0; i < listing->size(); ++i)
+        entries.push_back(listing->at(i));
     return entries;
 }
 

@@ -121,6 +121,28 @@ struct FolderEntry
 // The entries of a folder but "." and "..", in the order of their bytes.
 [[nodiscard]] Result<std::vector<FolderEntry>> listFolder(const QString &folder);
 
+// The same entries held compactly, their names' bytes side by side in one block and each made into
+// text only when asked for: a walk through a folder of 150,000 files holds a few bytes a file.
+class FolderListing
+{
+public:
+    [[nodiscard]] std::size_t size() const { return m_entries.size(); }
+    [[nodiscard]] FolderEntry at(std::size_t i) const;
+
+private:
+    friend Result<FolderListing> listFolderCompact(const QString &folder);
+    struct Entry
+    {
+        quint32 offset;
+        quint32 length;
+        FileKind kind;
+    };
+    QByteArray m_names;
+    std::vector<Entry> m_entries;
+};
+
+[[nodiscard]] Result<FolderListing> listFolderCompact(const QString &folder);
+
 // The path of an existing entry whose name was shown as `shown` (what a file dialog hands back: text
 // in which bytes that are not UTF-8 became U+FFFD). Gives the entry's exact bytes when exactly one
 // entry looks like that; 53 when none does; 75 with a Spanish reason when several do.
