@@ -43,7 +43,7 @@ QString readFailureText(Command command, const platform::Failure &failure)
 {
     switch (failure.number) {
     case platform::FileNotFound:
-        return command == Command::Generar ? texts::oneLine(texts::fileNotFound()) : failure.description;
+        return command == Command::Generar ? texts::fileNotFound().join(QString()) : failure.description;
     case platform::PermissionDenied:
         return QStringLiteral("Permiso denegado: no se puede leer el archivo");
     default:
@@ -63,7 +63,7 @@ QString renameFailureText(Command command, const platform::Failure &failure, con
             .arg(naming::fileNameOf(newPath).size());
     case platform::FileNotFound:
         return command == Command::Generar
-            ? texts::oneLine(texts::fileNotFound())
+            ? texts::fileNotFound().join(QString())
             : QStringLiteral("no se renombró: el archivo ya no está en su lugar");
     case platform::PermissionDenied:
         return QStringLiteral("no se renombró: Permiso denegado en la carpeta");

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// The fixed texts that both the windows and the command line show, in one place.
+// The fixed texts that both the windows and the command line show, in one place, as lines: each front
+// end joins them its own way.
 namespace texts {
-
-// A line break inside a message box's text.
-inline const QString CrLf = QStringLiteral("\r\n");
 
 inline QString notTagged()
 {
@@ -19,22 +18,17 @@ inline QString noValidExtension()
     return QStringLiteral("El archivo seleccionado no tiene ninguna extención válida");
 }
 
-inline QString fileNotFound()
+// Two lines: a message box shows them one under the other, a terminal one after the other.
+inline QStringList fileNotFound()
 {
-    return QStringLiteral("El archivo no se encuentra en el path seleccionado, ") + CrLf
-        + QStringLiteral("corrobore la ubicación del archivo al que quiere generarle HASH");
+    return { QStringLiteral("El archivo no se encuentra en el path seleccionado, "),
+        QStringLiteral("corrobore la ubicación del archivo al que quiere generarle HASH") };
 }
 
 inline QString symbolicLinkNotRenamed()
 {
     return QStringLiteral(
         "es un enlace simbólico: no se renombra un enlace, renombre el archivo al que apunta");
-}
-
-// A message box text on one line, for a terminal.
-inline QString oneLine(QString text)
-{
-    return text.remove(CrLf);
 }
 
 } // namespace texts

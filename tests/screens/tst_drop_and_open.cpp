@@ -148,7 +148,7 @@ private Q_SLOTS:
                 is(QStringLiteral("Tamaño del archivo es de: %1 Bytes").arg(Content.size())) } };
         const Shown digest { { txtHash, is(QString::fromLatin1(md5Upper(Content))) } };
         const Shown noDigest { { txtHash, is(QString()) } };
-        const QStringList notFound { texts::fileNotFound() };
+        const QStringList notFound { texts::fileNotFound().join(QStringLiteral("\r\n")) };
 
         QTest::addColumn<Which>("screen");
         QTest::addColumn<FileStep>("make");

@@ -67,7 +67,7 @@ private Q_SLOTS:
                 + Digest + QStringLiteral(".pdf")
             << 64;
         QTest::newRow("not tagged") << texts::notTagged() << 16;
-        QTest::newRow("not found") << texts::fileNotFound() << 48;
+        QTest::newRow("not found") << texts::fileNotFound().join(QStringLiteral("\r\n")) << 48;
         QTest::newRow("wider than the screen")
             << QStringLiteral("palabra ").repeated(200) + QStringLiteral("\r\nfin") << 48;
         QTest::newRow("long name without blanks")
@@ -150,7 +150,7 @@ private Q_SLOTS:
             QTest::keyClick(box, Qt::Key_Return);
         });
         platform::MessageBoxService real;
-        real.MsgBox(&window, texts::fileNotFound(), 48, QStringLiteral("ERROR"));
+        real.MsgBox(&window, texts::fileNotFound().join(QStringLiteral("\r\n")), 48, QStringLiteral("ERROR"));
         QVERIFY(!answerer.timedOut());
         QCOMPARE(offCentre, QPoint());
     }

@@ -49,13 +49,30 @@ QString PathLabel::shownText(int width) const
     const int captionWidth = metrics.horizontalAdvance(m_caption);
     const int nameWidth = metrics.horizontalAdvance(name);
     const int ellipsisWidth = metrics.horizontalAdvance(QStringLiteral("…"));
+    // The parts' widths do not add up to the whole's exactly (kerning, rounding): each try is measured
+    // whole, and given a little less room until it fits.
+    const auto fitting = [&](const auto &compose) {
+        QString shown;
+        for (int slack = 0; slack <= width; slack += 2) {
+            shown = compose(slack);
+            if (metrics.horizontalAdvance(shown) <= width)
+                break;
+        }
+        return shown;
+    };
     if (!folder.isEmpty() && captionWidth + ellipsisWidth + nameWidth <= width)
-        return m_caption + metrics.elidedText(folder, Qt::ElideMiddle, width - captionWidth - nameWidth)
-            + name;
+        return fitting([&](int slack) {
+            return m_caption
+                + metrics.elidedText(
+                    folder, Qt::ElideMiddle, qMax(width - captionWidth - nameWidth - slack, 0))
+                + name;
+        });
     // Not even the name fits beside the caption: the folders go whole and the name is cut in its middle.
     const QString folderMark = folder.isEmpty() ? QString() : QStringLiteral("…") + platform::PathSeparator;
     const int left = width - captionWidth - metrics.horizontalAdvance(folderMark);
-    return m_caption + folderMark + metrics.elidedText(name, Qt::ElideMiddle, qMax(left, 0));
+    return fitting([&](int slack) {
+        return m_caption + folderMark + metrics.elidedText(name, Qt::ElideMiddle, qMax(left - slack, 0));
+    });
 }
 
 QString PathLabel::shownText() const

@@ -67,7 +67,8 @@ QString Screen::failureText(const platform::VbError &error)
 {
     if (error.number() != platform::FileNotFound)
         return error.description();
-    return texts::fileNotFound();
+    // A line break inside a message box's text is a carriage return and a line feed.
+    return texts::fileNotFound().join(QStringLiteral("\r\n"));
 }
 
 void Screen::markAsStatus(QLabel &label, const QString &what)
