@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -183,11 +186,51 @@ private Q_SLOTS:
         QCOMPARE(raisedNumber([&] { (void)mdl_general::Hash_Archivo(file, m_test.services); }), 429);
         QCOMPARE(FileServices::process().opensSoFar(), opensBefore);
 
-        // Through the verification's routine the failure comes while number 1 is held.
+        // Through the verification's routine the failure comes while number 1 is held: the number is
+        // given back all the same.
         QString digestText;
         QCOMPARE(raisedNumber([&] { digest::ObtengoHashArchivo(digestText, file, m_test.services); }), 429);
-        QVERIFY(FileServices::process().isOpen(1));
-        FileServices::process().Close(1);
+        QVERIFY(!FileServices::process().isOpen(1));
+    }
+
+    // A number leased to a read cannot be closed under it: the read goes on to its end, and the number
+    // goes back when the lease ends. A lease ended by an exception gives its number back too.
+    void leasesGiveTheirNumbersBack()
+    {
+        auto &files = FileServices::process();
+        const QString file = path(QStringLiteral("lease.txt"));
+        QVERIFY(writeFile(file, QByteArray(3 << 20, 'l')));
+        {
+            platform::FileLease lease = files.lease(file, platform::OpenAccess::Read);
+            QCOMPARE(lease.number(), 1);
+            lease.holdForRead();
+            const std::shared_ptr<const platform::OpenedFile> shared = lease.shared();
+            std::atomic<bool> closed { false };
+            platform::Status read;
+            auto hashed = digest::newMd5(m_test.services.createHashedData);
+            std::thread reader([&] {
+                while (!closed)
+                    std::this_thread::yield();
+                read = digest::hashOpenedFile(*shared, *hashed);
+            });
+            files.Close(1); // refused: a read holds it
+            closed = true;
+            reader.join();
+            QVERIFY(files.isOpen(1));
+            QVERIFY(!read);
+            QCOMPARE(hashed->Value(), QString::fromLatin1(md5Upper(QByteArray(3 << 20, 'l'))));
+        }
+        QVERIFY(!files.isOpen(1));
+
+        struct Thrown
+        {
+        };
+        try {
+            const platform::FileLease lease = files.lease(file, platform::OpenAccess::Read);
+            QVERIFY(files.isOpen(lease.number()));
+            throw Thrown {};
+        } catch (const Thrown &) { }
+        QCOMPARE(files.openFileCount(), 0);
     }
 
     void nonRegularFilesAreRefusedAtOnce_data()

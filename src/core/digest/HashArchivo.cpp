@@ -10,12 +10,9 @@ QString Hash_Archivo(const QString &path, const platform::DigestServices &servic
     // The component first: when it cannot be had, no file is opened.
     const auto hashed = digest::newMd5(services.createHashedData);
 
-    auto &files = *services.files;
-    const int number = files.FreeFile();
-    files.Open(number, path, platform::OpenAccess::Read);
-    const auto failure = digest::hashOpenedFile(files.opened(number), *hashed);
-    files.Close(number);
-    platform::raiseIf(failure);
+    // The lowest free number, given back however the read ends.
+    const platform::FileLease lease = services.files->lease(path, platform::OpenAccess::Read);
+    platform::raiseIf(digest::hashOpenedFile(lease.file(), *hashed));
     return hashed->Value();
 }
 
@@ -25,9 +22,8 @@ namespace digest {
 
 void ObtengoHashArchivo(QString &HashdeArchivo, const QString &path, const platform::DigestServices &services)
 {
-    services.files->Open(1, path, platform::OpenAccess::Read);
+    const platform::FileLease one = services.files->lease(1, path, platform::OpenAccess::Read);
     HashdeArchivo = mdl_general::Hash_Archivo(path, services);
-    services.files->Close(1);
 }
 
 } // namespace digest

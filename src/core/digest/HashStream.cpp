@@ -37,7 +37,7 @@ platform::Failure cancelled()
 }
 
 platform::Status hashOpenedFile(
-    platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
+    const platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
 {
     // No larger than the file needs, and not cleared: every byte used is read into first.
     const qint64 size = file.identityAtOpen().size;
@@ -146,7 +146,7 @@ private:
 } // namespace
 
 platform::Status hashOpenedFileOverlapped(
-    platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
+    const platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
 {
     // A file of one chunk or less has nothing to overlap: a thread and two buffers would cost more.
     if (file.identityAtOpen().size <= ChunkSize)

@@ -36,13 +36,13 @@ struct ReadWatch
 // `hashed`, and checks that the file kept its size and times while it was read, so that the digest is
 // of content the file really held. Touches no shared state, so files may be read on several threads.
 [[nodiscard]] platform::Status hashOpenedFile(
-    platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch = {});
+    const platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch = {});
 
 // As hashOpenedFile, with the next chunk read on a second thread while this one hashes the last, so that
 // a lone large file costs the longer of the two rather than their sum. Reads as hashOpenedFile does
 // when no thread can be started.
 [[nodiscard]] platform::Status hashOpenedFileOverlapped(
-    platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch = {});
+    const platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch = {});
 
 enum class Reading { OneThread, Overlapped };
 

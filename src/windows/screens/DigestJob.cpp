@@ -19,20 +19,19 @@ void DigestJob::start(const QString &path)
     Q_ASSERT(!m_thread);
     // The component first: when it cannot be had, no file is opened.
     m_hashed = digest::newMd5(m_services.createHashedData);
-    auto &files = *m_services.files;
-    const int number = files.FreeFile();
-    files.Open(number, path, platform::OpenAccess::Read);
-    m_number = number;
-
-    platform::OpenedFile &file = files.opened(number);
-    m_size = file.identityAtOpen().size;
+    m_lease = m_services.files->lease(path, platform::OpenAccess::Read);
+    // No window code may close the number under the read; the worker reads by offset through the file
+    // the lease shares, never through a Qt device of the window's thread.
+    m_lease.holdForRead();
+    const std::shared_ptr<const platform::OpenedFile> file = m_lease.shared();
+    m_size = file->identityAtOpen().size;
     m_bytesRead = 0;
     m_stop = false;
     m_status.reset();
     m_digest.clear();
     m_failure = {};
-    m_thread = QThread::create([this, &file] {
-        m_status = digest::hashOpenedFile(file, *m_hashed, { &m_bytesRead, &m_stop });
+    m_thread = QThread::create([this, file] {
+        m_status = digest::hashOpenedFile(*file, *m_hashed, { &m_bytesRead, &m_stop });
     });
     m_thread->setObjectName(QStringLiteral("digest"));
     // Sent from the worker, received here on the window's thread.
@@ -78,6 +77,5 @@ void DigestJob::endWorker()
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
-    m_services.files->Close(m_number);
-    m_number = 0;
+    m_lease.release();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/DigestServices.h"
 #include "platform/Failure.h"
+#include "platform/FileServices.h"
 
 #include <QObject>
 #include <QString>
@@ -37,7 +38,7 @@ public:
     // The file's size when it was opened.
     [[nodiscard]] qint64 size() const { return m_size; }
     // The number the read holds; 0 when none.
-    [[nodiscard]] int fileNumber() const { return m_number; }
+    [[nodiscard]] int fileNumber() const { return m_lease.number(); }
 
     // After `finished`: the digest of an Outcome::Digest, the failure of an Outcome::Failed.
     [[nodiscard]] const QString &digest() const { return m_digest; }
@@ -56,7 +57,7 @@ private:
     const platform::DigestServices &m_services;
     std::unique_ptr<platform::HashedData> m_hashed;
     QThread *m_thread = nullptr;
-    int m_number = 0;
+    platform::FileLease m_lease;
     qint64 m_size = 0;
     std::atomic<qint64> m_bytesRead { 0 };
     std::atomic<bool> m_stop { false };

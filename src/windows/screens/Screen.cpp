@@ -56,10 +56,9 @@ Screen::Screen(const platform::Services &services, QWidget &menu, QSize clientTw
 Screen::~Screen()
 {
     if (isReading()) {
-        // The program is ending mid-read: the job stops and gives its number back, and number 1, the
-        // screen's hold on the picked file, goes too.
+        // The program is ending mid-read: the job stops and gives its number back; number 1, the
+        // screen's hold on the picked file, goes with the screen.
         delete m_job;
-        m_services.files->Close(1);
     }
 }
 
@@ -91,7 +90,12 @@ QString Screen::cancelledText()
 void Screen::showFailure(const QString &text)
 {
     m_services.messages->MsgBox(this, text, platform::vbExclamation, QStringLiteral("ERROR"));
-    m_services.files->Close(1);
+    releaseNumberOne();
+}
+
+void Screen::holdNumberOne(const QString &path)
+{
+    m_numberOne = m_services.files->lease(1, path, platform::OpenAccess::Read);
 }
 
 QFont Screen::msSansSerif(bool bold)

@@ -60,6 +60,11 @@ protected:
     // Reports a failed click in a box and gives back file number 1, which the failed work may hold.
     void showFailure(const QString &text);
 
+    // Number 1: the screen's hold on the picked file, from before its read to its rename.
+    void holdNumberOne(const QString &path);
+    void releaseNumberOne() { m_numberOne.release(); }
+    [[nodiscard]] platform::OpenedFile &numberOne() const { return m_numberOne.file(); }
+
     // What follows a read, on the window's thread, after its file number was given back: `done` gets
     // the digest (what it raises goes to `failed`), `failed` a failed read, `cancelled` a stopped one.
     struct AfterRead
@@ -99,6 +104,7 @@ private:
     void lockControls(bool locked);
 
     QWidget &m_menu;
+    platform::FileLease m_numberOne;
     bool m_leaving = false;
     bool m_leaveWhenStopped = false;
     DigestJob *const m_job;

@@ -133,15 +133,14 @@ void frmAgregoHash::GeneroHash()
 
     const QString path = Text1_0->text();
     refuseSymbolicLink(path);
-    auto &files = *m_services.files;
     // Number 1 holds the picked file from before the read to the rename.
-    files.Open(1, path, platform::OpenAccess::Read);
+    holdNumberOne(path);
     readDigest(path,
         { [this, path, stem, extension](
               const QString &digestText) { tagFile(path, stem, extension, digestText); },
             [this](const platform::VbError &error) { reportFailure(error); },
             [this] {
-                m_services.files->Close(1);
+                releaseNumberOne();
                 lblEspere->setText(cancelledText());
             } });
 }
@@ -149,11 +148,10 @@ void frmAgregoHash::GeneroHash()
 void frmAgregoHash::tagFile(
     const QString &path, const QString &stem, const QString &extension, const QString &digestText)
 {
-    auto &files = *m_services.files;
     // The name gets the digest only if the path still names the file that was read, unchanged: the
     // read may have taken long.
-    platform::raiseIf(files.opened(1).checkUnchanged(path));
-    files.Close(1);
+    platform::raiseIf(numberOne().checkUnchanged(path));
+    releaseNumberOne();
 
     const QString newName = naming::taggedNameAtGeneration(stem, digestText, extension);
     platform::Name(path, naming::folderPartOf(path) + newName);

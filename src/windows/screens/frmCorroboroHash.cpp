@@ -138,16 +138,16 @@ bool frmCorroboroHash::CorroboroHash()
     checked.held
         = platform::valueOrRaise(platform::OpenedFile::open(checked.path, platform::OpenAccess::Read));
     // Number 1 holds the file while its digest is read.
-    m_services.files->Open(1, checked.path, platform::OpenAccess::Read);
+    holdNumberOne(checked.path);
     readDigest(checked.path,
         { [this, checked](const QString &HashdeArchivo) {
-             m_services.files->Close(1);
+             releaseNumberOne();
              compareDigests(checked, HashdeArchivo);
              emptyLabel(*lblCorroboroHash);
          },
             [this](const platform::VbError &error) { reportFailure(error); },
             [this] {
-                m_services.files->Close(1);
+                releaseNumberOne();
                 lblCorroboroHash->setText(cancelledText());
             } });
     return true;
