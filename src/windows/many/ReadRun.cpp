@@ -110,7 +110,9 @@ void ReadRun::work()
         else if (list->goodLines() == 0)
             said = QStringLiteral("no hay ninguna línea de HASH MD5 con el formato debido");
         else if (list->malformedLines() > 0)
-            said = QStringLiteral("%1 líneas mal formadas").arg(list->malformedLines());
+            said = (list->malformedLines() == 1 ? QStringLiteral("%1 línea mal formada")
+                                                : QStringLiteral("%1 líneas mal formadas"))
+                       .arg(list->malformedLines());
         if (!said.isEmpty()) {
             const std::lock_guard lock(m_mutex);
             m_pending.listProblems.push_back({ listName, said });

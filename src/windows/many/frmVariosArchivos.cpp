@@ -4,6 +4,7 @@
 #include "batch/DigestBatch.h"
 #include "naming/TaggedName.h"
 #include "platform/CommonDialog.h"
+#include "platform/FileSystem.h"
 #include "platform/KeyboardButtons.h"
 #include "platform/RawPath.h"
 #include "platform/VbError.h"
@@ -47,6 +48,17 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &tex
 QString plural(qsizetype n, const QString &one, const QString &many)
 {
     return (n == 1 ? one : many).arg(QLocale().toString(n));
+}
+
+// A pasted digest without the blanks a page or a mail puts around or inside it, in upper case.
+QString pastedDigest(const QString &text)
+{
+    QString digest;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            digest += c.toUpper();
+    }
+    return digest;
 }
 
 QString renameFailureText(const platform::Failure &failure, const QString &newPath)
@@ -219,7 +231,9 @@ QString frmVariosArchivos::sharedFolderOf(const QStringList &paths)
     QString shared;
     bool first = true;
     for (const QString &path : paths) {
-        QString folder = naming::folderPartOf(path);
+        // A folder given shares itself: its files are named from it.
+        const auto id = platform::identityOf(path, platform::Links::Follow);
+        QString folder = id && id->kind == platform::FileKind::Folder ? path : naming::folderPartOf(path);
         if (folder.size() > 1 && folder.endsWith(u'/'))
             folder.chop(1);
         if (first) {
@@ -256,8 +270,10 @@ void frmVariosArchivos::takeUpdates()
         m_poll->stop();
         if (m_stopped)
             m_model->markUnread(QStringLiteral("lectura detenida"));
-        setCursor(Qt::ArrowCursor);
         updateButtons();
+        // Opened to tag, the window waits on the button that does it.
+        if (m_request.purpose == Purpose::Generar && cmdGenerar->isEnabled())
+            cmdGenerar->setFocus();
     }
     showProgress();
     showSummary();
@@ -326,8 +342,7 @@ void frmVariosArchivos::showSummary()
     else if (m_stopped)
         text += QStringLiteral(" · lectura detenida");
     if (!txtComparar->text().trimmed().isEmpty()) {
-        const QString wanted = QString(txtComparar->text()).remove(u' ').remove(u'\t').toUpper();
-        if (!naming::isDigestText(wanted))
+        if (!naming::isDigestText(pastedDigest(txtComparar->text())))
             text += QStringLiteral("\nLo pegado no es un HASH MD5 (32 dígitos hexadecimales).");
         else if (m_matches == 0)
             text += QStringLiteral("\nNingún archivo tiene el HASH pegado.");
@@ -397,7 +412,7 @@ void frmVariosArchivos::keyPressEvent(QKeyEvent *event)
 
 void frmVariosArchivos::compare()
 {
-    const QString wanted = QString(txtComparar->text()).remove(u' ').remove(u'\t').toUpper();
+    const QString wanted = pastedDigest(txtComparar->text());
     m_matches = m_model->setCompared(naming::isDigestText(wanted) ? wanted : QString());
     showSummary();
 }

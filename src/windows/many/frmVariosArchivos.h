@@ -45,7 +45,7 @@ public:
     // The folder the files share; names are shown from it.
     [[nodiscard]] const QString &sharedFolder() const { return m_sharedFolder; }
 
-    // The folder the given paths share (their own folders', for files and folders alike).
+    // The folder the given paths share: a file's own folder, a folder itself.
     [[nodiscard]] static QString sharedFolderOf(const QStringList &paths);
 
     // The rows as md5sum lines, named from `folder`.
