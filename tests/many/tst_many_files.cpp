@@ -173,8 +173,10 @@ private Q_SLOTS:
         openWindow(Purpose::Generar, { m_dir->path() });
         waitSettled();
         QCOMPARE(m_window->focusWidget(), button("cmdGenerar"));
-        QTest::mouseClick(button("cmdGenerar"), Qt::LeftButton);
+        QTest::keyClick(button("cmdGenerar"), Qt::Key_Return);
         waitSettled();
+        // The focus comes back to the button, never left on "Salir" while it was disabled.
+        QCOMPARE(m_window->focusWidget(), button("cmdGenerar"));
         const QStringList expected {
             "a_" + upper(Hola) + ".txt",
             "b_" + upper("b") + ".txt",

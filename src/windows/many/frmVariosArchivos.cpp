@@ -523,6 +523,10 @@ void frmVariosArchivos::startRenames(RenameKind kind, std::vector<qsizetype> row
     m_renameRows = std::move(rows);
     m_renameNext = 0;
     m_stopped = false;
+    // The pressed button is disabled while the renames run: the focus waits on the table rather than
+    // falling on "Salir", where a second Enter would leave.
+    m_focusBeforeRenames = focusWidget();
+    grdArchivos->setFocus();
     updateButtons();
     renameSome();
 }
@@ -542,6 +546,8 @@ void frmVariosArchivos::renameSome()
     m_renameRows.clear();
     m_renameNext = 0;
     updateButtons();
+    if (m_focusBeforeRenames && m_focusBeforeRenames->isEnabled())
+        m_focusBeforeRenames->setFocus();
     Q_EMIT settled();
 }
 

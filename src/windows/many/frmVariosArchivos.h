@@ -107,4 +107,5 @@ private:
     std::vector<qsizetype> m_renameRows;
     std::size_t m_renameNext = 0;
     std::vector<std::pair<quint64, quint64>> m_renamedFiles; // device and inode, sorted
+    QPointer<QWidget> m_focusBeforeRenames;
 };
