@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -416,6 +417,49 @@ private Q_SLOTS:
         QVERIFY(control<QLabel>(m_window, QStringLiteral("lblResumen"))
                     ->text()
                     .contains(QStringLiteral("1 línea mal formada")));
+    }
+
+    // Dropped on the menu: a folder or several files open the window, one file the screen its name
+    // calls for; a move is taken as a copy.
+    void dropOnTheMenu_data()
+    {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("folder") << QStringList { "sub" } << "frmVariosArchivos";
+        QTest::newRow("two files") << QStringList { "a.txt", "sub/b.txt" } << "frmVariosArchivos";
+        QTest::newRow("one file") << QStringList { "a.txt" } << "frmAgregoHash";
+    }
+    void dropOnTheMenu()
+    {
+        QFETCH(QStringList, dropped);
+        QFETCH(QString, opened);
+        put(QStringLiteral("a.txt"), "a");
+        put(QStringLiteral("sub/b.txt"), "b");
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &name : dropped)
+            urls << QUrl::fromLocalFile(path(name));
+        data.setUrls(urls);
+        const QPoint at = m_menu->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_menu.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_menu.get(), &drop);
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QTRY_VERIFY(topLevel(opened));
+        QVERIFY(!m_menu->isVisible());
+        m_window = qobject_cast<frmVariosArchivos *>(topLevel(opened));
+        if (m_window) {
+            waitSettled();
+            QCOMPARE(m_window->model().size(), dropped.size() == 1 ? 1 : 2);
+        } else {
+            QWidget *screen = m_menu->currentScreen();
+            QVERIFY(screen);
+            QCOMPARE(control<QLineEdit>(screen, QStringLiteral("Text1(0)"))->text(), path("a.txt"));
+            delete screen;
+        }
+        QCOMPARE(names(), (QStringList { "a.txt", "sub/b.txt" }));
     }
 
     // Every control is reached with Tab, in order, and has a name for screen readers.
