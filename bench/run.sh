@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Measures marbeto-cli against md5sum on the same files, both read from the page cache: the two sides
-# alternate within each round, best of 5 each, with each side's peak memory. Then the same with the
-# benchmark's own files dropped from the page cache before each run (never the whole machine's cache). Builds first (two jobs at most); installs nothing
+# Measures marbeto-cli (and the many-files window's reading service) against md5sum on the same files,
+# both read from the page cache: the two sides alternate within each round, best of 5 each, with each
+# side's peak memory. Then the same with the benchmark's own files dropped from the page cache before
+# each run (never the whole machine's cache). Builds first (two jobs at most); installs nothing
 # that scripts/setup.sh does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j 2 >/dev/null
-cmake --build build -j 2 --target bench_time bench_digest bench_uncache bench_starts >/dev/null
+cmake --build build -j 2 --target bench_time bench_digest bench_uncache bench_starts bench_many >/dev/null
 bin=$PWD/build
 cli=$bin/marbeto-cli
 runs=5
@@ -72,6 +73,10 @@ routine comprobación "$work/grande.bin"
 [ "$digest_seen" = "$expected" ] || { echo "Hash_Archivo no coincide con md5sum" >&2; exit 1; }
 same "$cli" consultar -j 2 -- "$work/grande.bin" || { echo "marbeto-cli no coincide con md5sum (1 GiB)" >&2; exit 1; }
 same "$cli" consultar -j 2 -- "${many[@]}" || { echo "marbeto-cli no coincide con md5sum (200 x 8 MiB)" >&2; exit 1; }
+# The many-files window's service, with the window's two processors' worth of threads.
+window=("$bin/bench/bench_many" 2)
+diff <("${window[@]}" "${many[@]}" | cut -c1-32) <(md5sum "${many[@]}" | cut -c1-32 | tr a-f A-F) >/dev/null \
+    || { echo "la ventana Varios archivos no coincide con md5sum (200 x 8 MiB)" >&2; exit 1; }
 (cd "$work/pequenos" && same "$cli" consultar -j 2 -- "${small[@]}") \
     || { echo "marbeto-cli no coincide con md5sum (20.000 x 16 KiB)" >&2; exit 1; }
 (cd "$work/diminutos" && same "$cli" consultar -j 2 -- "${tiny[@]}") \
@@ -106,6 +111,7 @@ for _ in $(seq $runs); do
     timed cli_1g "$work" "$cli" consultar grande.bin
     timed md5_many "$work" md5sum "${many[@]}"
     timed cli_many "$work" "$cli" consultar -j 2 "${many[@]}"
+    timed window_many "$work" "${window[@]}" "${many[@]}"
     timed md5_small "$work/pequenos" md5sum "${small[@]}"
     timed cli_small "$work/pequenos" "$cli" consultar -j 2 "${small[@]}"
     timed cli_small_r "$work" "$cli" consultar -j 2 -r pequenos
@@ -154,6 +160,7 @@ printf '%-46s %10s %10s %8s %9s %10s %9s\n' "prueba (caché llena)" "MiB/s" "md5
 row "Hash_Archivo, 1 GiB" rutina_1g md5_1g "$big" "-"
 row "marbeto-cli consultar, 1 GiB" cli_1g md5_1g "$big" ">= 1.00"
 row "marbeto-cli consultar -j 2, 200 x 8 MiB" cli_many md5_many "$all" ">= 8.00"
+row "ventana Varios archivos, 200 x 8 MiB" window_many md5_many "$all" ">= 8.00"
 row "marbeto-cli consultar -j 2, 20000 x 16 KiB" cli_small md5_small "$smallmib" ">= 3.00"
 row "marbeto-cli consultar -j 2 -r, 20000 x 16 KiB" cli_small_r md5_small "$smallmib" ">= 5.00"
 row "marbeto-cli consultar -j 2 -r, 50000 x 100 B" cli_tiny_r md5_tiny "$tinymib" ">= 1.50"

@@ -49,6 +49,10 @@ install(FILES ${MARBETO_DATA}/kio/${MARBETO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus
         PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The type of md5sum's lists, which the system's MIME database lacks, so that a double-click on a .md5
+# file opens Marbeto's check of it.
+install(FILES ${MARBETO_DATA}/mime/${MARBETO_APP_ID}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+
 # Nautilus reads scripts only from each user's own folder: they are installed beside the program, for
 # linking from there (README, "Instalar").
 install(PROGRAMS

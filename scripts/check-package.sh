@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as shipped: the desktop files and the AppStream metadata
 # validate, lintian finds no error, its contents are those in tests/package/expected-files.txt, and both
-# programs answer --version from the unpacked package without a display. Installs first what is missing.
+# programs answer --version from the unpacked package without a display, and three files selected in a
+# file manager reach the program. Installs first what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh desktop-file-utils appstream dpkg-dev file lintian
@@ -56,5 +57,48 @@ for program in marbeto marbeto-cli; do
     [ "$answer" = "$program_version" ] || fail "$program --version dice «$answer», se esperaba «$program_version»"
     echo "$program --version: $answer"
 done
+
+echo "== Tres archivos elegidos llegan al programa"
+# The desktop entry and Dolphin's menu hand the whole selection over (%F), in every action.
+for file in "$share/applications/$id.desktop" "$share/kio/servicemenus/$id.desktop"; do
+    execs=$(grep '^Exec=' "$file")
+    [ "$(printf '%s\n' "$execs" | wc -l)" -eq 4 ] || fail "$file: se esperaban cuatro líneas Exec"
+    if printf '%s\n' "$execs" | grep -v -q -E '^Exec=marbeto( --(generar|corroborar|consultar))? %F$'; then
+        fail "$file: una línea Exec no pasa todos los archivos (%F):"$'\n'"$execs"
+    fi
+done
+grep -q '^MimeType=text/x-md5sum-list;$' "$share/applications/$id.desktop" \
+    || fail "la entrada de escritorio debe abrir solo las listas de md5sum"
+grep -q 'X-KDE-MaxNumberOfUrls' "$share/kio/servicemenus/$id.desktop" && fail "el menú de Dolphin limita los archivos"
+grep -q 'glob pattern="\*.md5"' "$share/mime/packages/$id.xml" || fail "falta el tipo de las listas .md5"
+# Each Nautilus script, with three files selected, runs marbeto with the three of them: a stand-in
+# named marbeto, first in PATH, writes what it was given.
+stub=$work/stub
+mkdir -p "$stub"
+printf '#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done\n' >"$stub/marbeto"
+chmod +x "$stub/marbeto"
+selected="/tmp/uno.txt
+/tmp/dos con blancos.txt
+/tmp/-tres.txt
+"
+for action in generar corroborar consultar; do
+    name="Marbeto - ${action^} Hash"
+    got=$(cd /tmp && PATH="$stub:$PATH" NAUTILUS_SCRIPT_SELECTED_FILE_PATHS="$selected" \
+        sh "$share/marbeto/nautilus-scripts/$name" uno.txt "dos con blancos.txt" -tres.txt)
+    want=$(printf -- '--%s\n--\n%s' "$action" "$selected")
+    [ "$got" = "$want" ] || fail "«$name» pasó:"$'\n'"$got"
+    # Without the variable (a selection Nautilus names only relative to the folder on view), the
+    # arguments go through.
+    got=$(PATH="$stub:$PATH" sh "$share/marbeto/nautilus-scripts/$name" a b c)
+    [ "$got" = "$(printf -- '--%s\n--\na\nb\nc' "$action")" ] || fail "«$name» sin la variable pasó:"$'\n'"$got"
+    echo "$name: tres archivos"
+done
+# The program itself takes three files (and file:// addresses): it gets past its command line and
+# only then asks for a display (status 1, not the usage error's 2).
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/marbeto" --generar /tmp/uno.txt \
+    file:///tmp/dos%20con%20blancos.txt /tmp/-tres.txt 2>/dev/null || status=$?
+[ "$status" -eq 1 ] || fail "marbeto con tres archivos terminó con estado $status"
+echo "marbeto --generar con tres archivos: aceptados"
 
 echo "Paquete comprobado: $deb"

@@ -65,6 +65,25 @@ QList<QByteArray> rawArguments(int argc, const char *const *argv)
     return arguments;
 }
 
+QByteArray argumentPath(const QByteArray &argument)
+{
+    if (!argument.startsWith("file://"))
+        return argument;
+    // file://host/path: only this machine's names are files here.
+    const qsizetype slash = argument.indexOf('/', 7);
+    if (slash < 0)
+        return argument;
+    const QByteArray host = argument.mid(7, slash - 7);
+    if (!host.isEmpty() && host != "localhost")
+        return argument;
+    return QByteArray::fromPercentEncoding(argument.mid(slash));
+}
+
+bool isDigestList(const QString &path)
+{
+    return naming::fileNameOf(path).endsWith(QLatin1StringView(".md5"), Qt::CaseInsensitive);
+}
+
 bool nameCarriesDigest(const QString &path)
 {
     return naming::readTag(naming::fileNameOf(path)).has_value();
@@ -135,12 +154,26 @@ WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
         chosen = screen;
     }
 
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1)
-        return usageError(
-            QStringLiteral("sobra «%1»: Marbeto abre un archivo a la vez").arg(shown(files.at(1))));
+    QStringList files;
+    for (const QString &given : parser.positionalArguments())
+        files.append(QString::fromLatin1(argumentPath(given.toLatin1())));
 
     WindowRequest request;
+    if (files.contains(QString()))
+        return usageError(QStringLiteral("el nombre del archivo está vacío"));
+    // Several files, or a list of digests, open the many-files window; a list is checked unless a
+    // screen was asked for, which takes it as one more file.
+    if (files.size() > 1 || (files.size() == 1 && !chosen && isDigestList(shown(files.first())))) {
+        request.kind = WindowRequest::Kind::OpenMany;
+        request.screen = chosen.value_or(ScreenKind::Consultar);
+        request.screenChosen = chosen.has_value();
+        request.lists = !chosen && std::all_of(files.cbegin(), files.cend(), [](const QString &file) {
+            return isDigestList(shown(file));
+        });
+        for (const QString &file : files)
+            request.manyBytes.append(file.toLatin1());
+        return request;
+    }
     if (files.isEmpty()) {
         if (!chosen)
             return request; // the menu
@@ -161,7 +194,7 @@ WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
 
 QString windowUsageLine()
 {
-    return QStringLiteral("Uso: marbeto [--generar | --corroborar | --consultar] [ARCHIVO]");
+    return QStringLiteral("Uso: marbeto [--generar | --corroborar | --consultar] [ARCHIVO...]");
 }
 
 QString windowHelpText()
@@ -174,6 +207,10 @@ Sin argumentos abre el menú principal.
   ARCHIVO                 abre la pantalla que le corresponde: Corroboración de Hash si
                           su nombre ya lleva HASH (32 dígitos hexadecimales justo antes
                           del primer «.»), Generador de Hash si no
+  ARCHIVO... o CARPETA    varios archivos o una carpeta abren la ventana Varios
+                          archivos, que los lee todos y muestra su HASH
+  LISTA.md5               comprueba los archivos que nombra una lista de md5sum
+                          (también se aceptan direcciones file://)
 
 Opciones:
   --generar               abre Generador de Hash, con ARCHIVO si se da

@@ -53,6 +53,7 @@ int main(int argc, char *argv[])
         return 2;
     case app::WindowRequest::Kind::Menu:
     case app::WindowRequest::Kind::OpenScreen:
+    case app::WindowRequest::Kind::OpenMany:
         break;
     }
 
@@ -78,7 +79,8 @@ int main(int argc, char *argv[])
             stderr);
 
     frmPrincipal menu(platform::Services::real());
-    if (request.kind == app::WindowRequest::Kind::OpenScreen)
+    if (request.kind == app::WindowRequest::Kind::OpenScreen
+        || request.kind == app::WindowRequest::Kind::OpenMany)
         app::openRequestedScreen(menu, request);
     else
         menu.show();

@@ -1,10 +1,10 @@
 #include "cli/Run.h"
 
-#include "cli/CheckList.h"
 #include "cli/FileWork.h"
 #include "cli/Progress.h"
 
 #include "batch/BatchService.h"
+#include "batch/ListParser.h"
 #include "platform/FileSystem.h"
 #include "platform/RawPath.h"
 
@@ -119,16 +119,6 @@ batch::ReadSettings readSettings(const Options &options)
     return { batch::Reader::Engine, effectiveJobs(options.jobs), {} };
 }
 
-// One file that a list names, and where its line came from.
-struct ListedFile
-{
-    QString shownName; // as the list writes it
-    QString path; // where it is read: relative to the list's folder
-    QString digest;
-};
-
-// A line longer than any name a system can open is not a list's line; held no further than this.
-constexpr qsizetype MaxListLine = 8 * 1024 + 64;
 // Lines planned ahead of their reading; with the length above, a batch holds a few MiB at most.
 constexpr std::size_t ListBatch = 1024;
 
@@ -145,51 +135,29 @@ int checkLists(const Options &options, Outputs &io)
         io.err.write({ problemLine(list, message) });
     };
     for (const QString &list : options.files) {
-        auto opened = platform::LineReader::open(list);
+        auto opened = batch::ListEntries::open(list);
         if (!opened) {
             problem(list, opened.failure().description);
             worst = Failed;
             continue;
         }
-        platform::LineReader &reader = *opened.value();
-        cli::ListParser parser;
-        // Names in a list file are found from the list's folder; a list from a pipe has none, and its
-        // names are found from the current folder, as md5sum finds them.
-        const QString folder = reader.isFile() ? naming::folderPartOf(list) : QString();
-        qsizetype good = 0;
-        qsizetype lineNumber = 0;
-        batch::BatchService<ListedFile>::Settings settings;
+        batch::ListEntries &entries = *opened.value();
+        batch::BatchService<batch::ListedFile>::Settings settings;
         settings.read = readSettings(options);
         settings.batchSize = ListBatch;
-        batch::BatchService<ListedFile> files(
+        batch::BatchService<batch::ListedFile> files(
             settings,
-            [&]() -> std::optional<ListedFile> {
-                for (;;) {
-                    auto line = reader.next(MaxListLine);
-                    if (!line)
-                        return std::nullopt;
-                    ++lineNumber;
-                    const auto parsed
-                        = line->tooLong ? ListParser::Parsed {} : parser.parse(std::move(line->bytes));
-                    if (parsed.kind == ListParser::Kind::Skipped)
-                        continue;
-                    if (parsed.kind == ListParser::Kind::Malformed) {
-                        ++malformed;
-                        if (options.strict)
-                            problem(list,
-                                QStringLiteral("línea %1: no tiene el formato de una línea de HASH MD5")
-                                    .arg(lineNumber));
-                        continue;
-                    }
-                    ++good;
-                    const QString &name = parsed.entry.name;
-                    const bool absolute = name.startsWith(u'/');
-                    return ListedFile { name, absolute ? name : folder + name, parsed.entry.digest };
-                }
+            [&]() -> std::optional<batch::ListedFile> {
+                return entries.next([&](qsizetype lineNumber) {
+                    if (options.strict)
+                        problem(list,
+                            QStringLiteral("línea %1: no tiene el formato de una línea de HASH MD5")
+                                .arg(lineNumber));
+                });
             },
-            [](const ListedFile &file) { return std::optional<QString>(file.path); });
+            [](const batch::ListedFile &file) { return std::optional<QString>(file.path); });
         while (auto done = files.next([&] { io.out.flush(); })) {
-            const ListedFile &listed = done->plan;
+            const batch::ListedFile &listed = done->plan;
             QByteArray verdict;
             if (done->result.failure) {
                 ++unreadable;
@@ -208,10 +176,11 @@ int checkLists(const Options &options, Outputs &io)
             if (!io.out.write({ resultLine({}, { listed.shownName }, { verdict }) }, Flush::Later))
                 return writeFailure(io, errno);
         }
-        if (reader.failure()) {
-            problem(list, QStringLiteral("no se pudo leer toda la lista: ") + reader.failure()->description);
+        malformed += entries.malformedLines();
+        if (entries.failure()) {
+            problem(list, QStringLiteral("no se pudo leer toda la lista: ") + entries.failure()->description);
             worst = Failed;
-        } else if (good == 0) {
+        } else if (entries.goodLines() == 0) {
             problem(list, QStringLiteral("no hay ninguna línea de HASH MD5 con el formato debido"));
             worst = Failed;
         }

@@ -94,6 +94,17 @@ private Q_SLOTS:
             ScreenKind::Generar, "informe_d41d8cd98f00b204e9800998ecf8427g.pdf");
         screen("hidden file", { tagged(".", Lower, "") }, ScreenKind::Generar, tagged(".", Lower, ""));
 
+        // File managers hand over addresses: the path's exact bytes, percent escapes undone.
+        screen("file address", args({ "file:///datos/informe%20final.pdf" }), ScreenKind::Generar,
+            "/datos/informe final.pdf");
+        screen("file address on localhost", args({ "file://localhost/datos/a.txt" }), ScreenKind::Generar,
+            "/datos/a.txt");
+        row("file address not in UTF-8", args({ "file:///datos/a%FF.txt" }), Kind::OpenScreen,
+            ScreenKind::Generar, "/datos/a\xff.txt", u"/datos/a\uFFFD.txt"_s);
+        screen("another machine's address is a name", args({ "file://otra/datos/a.txt" }),
+            ScreenKind::Generar, "file://otra/datos/a.txt");
+        // A list of digests named with a screen is one more file for that screen.
+        screen("--generar on a list", args({ "--generar", "lista.md5" }), ScreenKind::Generar, "lista.md5");
         screen("-- lets a dash name through", args({ "--", "-informe.pdf" }), ScreenKind::Generar,
             "-informe.pdf");
         screen("lone dash is a file", args({ "-" }), ScreenKind::Generar, "-");
@@ -118,6 +129,51 @@ private Q_SLOTS:
         QTEST(request.file, "file");
     }
 
+    // Several files, or lists, go to the many-files window, with the screen asked for if any.
+    void opensMany_data()
+    {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<bool>("screenChosen");
+        QTest::addColumn<ScreenKind>("screen");
+        QTest::addColumn<bool>("lists");
+        QTest::addColumn<QByteArrayList>("files");
+        QTest::newRow("two files") << args({ "a.pdf", "b.pdf" }) << false << ScreenKind::Consultar << false
+                                   << args({ "a.pdf", "b.pdf" });
+        QTest::newRow("--generar, three files")
+            << args({ "--generar", "a.pdf", "b.pdf", "c" }) << true << ScreenKind::Generar << false
+            << args({ "a.pdf", "b.pdf", "c" });
+        QTest::newRow("--corroborar, a file after --")
+            << args({ "--corroborar", "a.pdf", "--", "-b.pdf" }) << true << ScreenKind::Corroborar << false
+            << args({ "a.pdf", "-b.pdf" });
+        QTest::newRow("file addresses")
+            << args({ "file:///d/a%20b.txt", "file:///d/%E9.txt" }) << false << ScreenKind::Consultar << false
+            << args({ "/d/a b.txt", "/d/\xe9.txt" });
+        QTest::newRow("a list") << args({ "lista.md5" }) << false << ScreenKind::Consultar << true
+                                << args({ "lista.md5" });
+        QTest::newRow("a list in capitals, as an address")
+            << args({ "file:///d/SUMAS.MD5" }) << false << ScreenKind::Consultar << true
+            << args({ "/d/SUMAS.MD5" });
+        QTest::newRow("two lists") << args({ "a.md5", "b.md5" }) << false << ScreenKind::Consultar << true
+                                   << args({ "a.md5", "b.md5" });
+        QTest::newRow("a list and a file are files")
+            << args({ "a.md5", "b.pdf" }) << false << ScreenKind::Consultar << false
+            << args({ "a.md5", "b.pdf" });
+        QTest::newRow("--consultar on lists") << args({ "--consultar", "a.md5", "b.md5" }) << true
+                                              << ScreenKind::Consultar << false << args({ "a.md5", "b.md5" });
+    }
+    void opensMany()
+    {
+        QFETCH(QByteArrayList, arguments);
+        const app::WindowRequest request = app::parseWindowArguments(arguments);
+        QVERIFY2(request.text.isEmpty(), qPrintable(request.text));
+        QCOMPARE(request.kind, Kind::OpenMany);
+        QTEST(request.screenChosen, "screenChosen");
+        if (request.screenChosen)
+            QTEST(request.screen, "screen");
+        QTEST(request.lists, "lists");
+        QTEST(request.manyBytes, "files");
+    }
+
     void answersOrRefuses_data()
     {
         QTest::addColumn<QByteArrayList>("arguments");
@@ -140,9 +196,7 @@ private Q_SLOTS:
         row("unknown long option", args({ "--borrar", "a.pdf" }), Kind::UsageError, u"«--borrar»"_s);
         row("unknown short option", args({ "a.pdf", "-x" }), Kind::UsageError, u"«-x»"_s);
         row("letters are not bundled", args({ "-hv" }), Kind::UsageError, u"«-hv»"_s);
-        row("second file", args({ "a.pdf", "b.pdf" }), Kind::UsageError, u"«b.pdf»"_s);
-        row("second file after --", args({ "--generar", "a.pdf", "--", "-b.pdf" }), Kind::UsageError,
-            u"«-b.pdf»"_s);
+        row("empty name among several", args({ "a.pdf", "" }), Kind::UsageError, u"vacío"_s);
         row("two screens", args({ "--generar", "--consultar", "a.pdf" }), Kind::UsageError,
             u"una sola pantalla"_s);
         row("value joined with =", args({ "--generar=a.pdf" }), Kind::UsageError, u"«--generar=a.pdf»"_s);
@@ -183,8 +237,9 @@ private Q_SLOTS:
         QTest::newRow("unknown option")
             << QStringList { u"--borrar"_s } << 2 << QByteArray()
             << QByteArray("marbeto: opci\xc3\xb3n desconocida: \xc2\xab--borrar\xc2\xbb");
-        QTest::newRow("second file") << QStringList { u"a.pdf"_s, u"b.pdf"_s } << 2 << QByteArray()
-                                     << QByteArray("Uso: marbeto");
+        QTest::newRow("second file: a window") << QStringList { u"a.pdf"_s, u"b.pdf"_s } << 1 << QByteArray()
+                                               << QByteArray("escritorio gr\xc3\xa1"
+                                                             "fico");
         // What needs a window still needs the display.
         QTest::newRow("menu") << QStringList() << 1 << QByteArray()
                               << QByteArray("escritorio gr\xc3\xa1"

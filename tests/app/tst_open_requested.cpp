@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -93,37 +95,62 @@ private Q_SLOTS:
         flushDeletes();
     }
 
-    // A folder is refused when it is chosen, with the reason, and the screen keeps no file.
-    void aFolderIsRefusedAtOnce_data()
+    // A folder, several files or a list open the many-files window, for what was asked, with the
+    // files' exact bytes; a list is checked.
+    void manyFilesOpenTheWindow_data()
     {
-        QTest::addColumn<QByteArray>("option");
-        QTest::addColumn<int>("messages"); // the query screen says nothing of a failure, as always
-        QTest::newRow("--generar") << QByteArray("--generar") << 1;
-        QTest::newRow("--corroborar") << QByteArray("--corroborar") << 1;
-        QTest::newRow("--consultar") << QByteArray("--consultar") << 0;
+        QTest::addColumn<QList<QByteArray>>("arguments"); // "@": the files' folder, "%": the list's
+        QTest::addColumn<int>("purpose");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("a folder, --generar")
+            << QList<QByteArray> { "--generar", "@" } << int(frmVariosArchivos::Purpose::Generar) << 2;
+        QTest::newRow("a folder, --consultar")
+            << QList<QByteArray> { "--consultar", "@" } << int(frmVariosArchivos::Purpose::Consultar) << 2;
+        QTest::newRow("two files, one not UTF-8") << QList<QByteArray> { "@/a.txt", "@/b\xff.txt" }
+                                                  << int(frmVariosArchivos::Purpose::Consultar) << 2;
+        QTest::newRow("a list") << QList<QByteArray> { "%/lista.md5" }
+                                << int(frmVariosArchivos::Purpose::Comprobar) << 1;
     }
-    void aFolderIsRefusedAtOnce()
+    void manyFilesOpenTheWindow()
     {
-        QFETCH(QByteArray, option);
-        QFETCH(int, messages);
-        m_test.messages.shown.clear();
+        QFETCH(QList<QByteArray>, arguments);
+        QFETCH(int, purpose);
+        QFETCH(int, rows);
         QTemporaryDir dir;
-        const app::WindowRequest request
-            = app::parseWindowArguments({ option, QFile::encodeName(dir.path()) });
-        QCOMPARE(request.kind, app::WindowRequest::Kind::OpenScreen);
+        const QByteArray folder = QFile::encodeName(dir.path());
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("a.txt")), "a"));
+        // By bytes: Qt's file class cannot name what is not UTF-8.
+        const int fd = ::open((folder + "/b\xff.txt").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        // Gone before the folder is: QTemporaryDir cannot name it either.
+        const auto removeIt = qScopeGuard([&] { ::unlink((folder + "/b\xff.txt").constData()); });
+        QCOMPARE(::write(fd, "b", 1), ssize_t(1));
+        ::close(fd);
+        QTemporaryDir lists;
+        QVERIFY(writeFile(lists.filePath(QStringLiteral("a.txt")), "a"));
+        QVERIFY(writeFile(lists.filePath(QStringLiteral("lista.md5")), md5Upper("a") + "  a.txt\n"));
+        QList<QByteArray> given;
+        for (QByteArray argument : arguments)
+            given.append(argument.replace("@", folder).replace("%", QFile::encodeName(lists.path())));
+
+        const app::WindowRequest request = app::parseWindowArguments(given);
         frmPrincipal menu(m_test.services);
         app::openRequestedScreen(menu, request);
-        QWidget *opened = menu.currentScreen();
-        QVERIFY(opened);
-        const QPointer<Screen> reading = qobject_cast<Screen *>(opened);
-        QTRY_VERIFY(!reading || !reading->isReading());
-        QCOMPARE(m_test.messages.shown.size(), messages);
-        if (messages > 0)
-            QVERIFY2(m_test.messages.shown.first().text.contains(QStringLiteral("no es un archivo común")),
-                qPrintable(m_test.messages.shown.first().text));
-        const QString box = option == "--consultar" ? QStringLiteral("txtHash") : QStringLiteral("Text1(0)");
-        QCOMPARE(control<QLineEdit>(opened, box)->text(), QString());
-        delete opened;
+        auto *window = qobject_cast<frmVariosArchivos *>(menu.currentScreen());
+        QVERIFY(window);
+        QVERIFY(!menu.isVisible());
+        QTRY_VERIFY(!window->isBusy());
+        QCOMPARE(int(window->model().size()), rows);
+        for (qsizetype i = 0; i < window->model().size(); ++i)
+            QVERIFY2(window->model().row(i).state != ManyFilesModel::State::Failed,
+                qPrintable(window->model().row(i).note));
+        QCOMPARE(control<QPushButton>(window, QStringLiteral("cmdGenerar"))->isEnabled(),
+            purpose != int(frmVariosArchivos::Purpose::Comprobar));
+        // Asked to tag, the window waits on the button that tags.
+        QCOMPARE(window->focusWidget() == control<QPushButton>(window, QStringLiteral("cmdGenerar")),
+            purpose == int(frmVariosArchivos::Purpose::Generar));
+        QVERIFY(m_test.messages.shown.isEmpty());
+        delete window;
         flushDeletes();
     }
 };

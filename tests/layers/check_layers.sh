@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Includes run one way: app -> windows (shell -> screens -> util -> platform) -> core, and cli -> core.
+# Includes run one way: app -> windows (shell -> screens and many -> util -> platform) -> core, and cli -> core.
 # Prints every include that climbs a layer (or crosses to a neighbour it must not know) and fails.
 set -euo pipefail
 src=${1:-$(dirname "$0")/../../src}
@@ -12,6 +12,7 @@ layer_of_file() {
         windows/platform/*) echo windows-platform ;;
         windows/util/*) echo windows-util ;;
         windows/screens/*) echo screens ;;
+        windows/many/*) echo many ;;
         windows/shell/*) echo shell ;;
         app/*) echo app ;;
         cli/*) echo cli ;;
@@ -40,8 +41,9 @@ allowed() {
         windows-platform) [[ $to =~ ^(core|windows-platform)$ ]] ;;
         windows-util) [[ $to =~ ^(core|windows-platform|windows-util)$ ]] ;;
         screens) [[ $to =~ ^(core|windows-platform|windows-util|screens)$ ]] ;;
-        shell) [[ $to =~ ^(core|windows-platform|windows-util|screens|shell)$ ]] ;;
-        app) [[ $to =~ ^(core|windows-platform|windows-util|screens|shell|app)$ ]] ;;
+        many) [[ $to =~ ^(core|windows-platform|windows-util|many)$ ]] ;;
+        shell) [[ $to =~ ^(core|windows-platform|windows-util|screens|many|shell)$ ]] ;;
+        app) [[ $to =~ ^(core|windows-platform|windows-util|screens|many|shell|app)$ ]] ;;
         cli) [[ $to =~ ^(core|cli)$ ]] ;;
         *) false ;;
     esac

@@ -6,6 +6,7 @@
 #include "TestWindows.h"
 
 #include "Texts.h"
+#include "many/frmVariosArchivos.h"
 #include "platform/FileServices.h"
 #include "screens/Screen.h"
 #include "shell/frmPrincipal.h"
@@ -429,47 +430,74 @@ private Q_SLOTS:
         QCOMPARE(requests.last().initDir, chosenFolder);
     }
 
-    // Anything but one file of this computer is refused with a box, and changes nothing.
-    void dropOfOtherThingsIsRefused_data()
-    {
-        const DropStep twoFiles = [](ScreenFixture &f, const QString &taken) {
-            const QString other = f.file(QStringLiteral("otro.txt"));
-            return writeFile(other, "otro") ? QList { QUrl::fromLocalFile(taken), QUrl::fromLocalFile(other) }
-                                            : QList<QUrl>();
-        };
-        const DropStep webAddress = [](ScreenFixture &, const QString &) {
-            return QList { QUrl(QStringLiteral("https://example.org/informe.pdf")) };
-        };
-        const DropStep folder
-            = [](ScreenFixture &f, const QString &) { return QList { QUrl::fromLocalFile(f.dir.path()) }; };
-        QTest::addColumn<Which>("screen");
-        QTest::addColumn<DropStep>("dropped");
-        for (const Which screen : AllScreens) {
-            const char *name = partsOf(screen).name;
-            QTest::addRow("%s, two files", name) << screen << twoFiles;
-            QTest::addRow("%s, web address", name) << screen << webAddress;
-            QTest::addRow("%s, folder", name) << screen << folder;
-        }
-    }
+    // An address that is not a file of this computer is refused with a box, and changes nothing.
+    void dropOfOtherThingsIsRefused_data() { addScreenRows(); }
     void dropOfOtherThingsIsRefused()
     {
         QFETCH(Which, screen);
-        QFETCH(DropStep, dropped);
-        const QList<QUrl> urls = dropped(*m_f, presentFile(screen));
-        QVERIFY(!urls.isEmpty());
+        presentFile(screen);
         open(screen);
         const QStringList before = state();
-        QVERIFY(drop(urls));
+        QVERIFY(drop({ QUrl(QStringLiteral("https://example.org/informe.pdf")) }));
         QTRY_VERIFY(state() != before);
         waitForRead();
 
         QCOMPARE(m_f->test.messages.shown.size(), 1);
         const ShownBox box = m_f->test.messages.shown.first();
         QCOMPARE(box.title, QStringLiteral("Arrastrar y soltar"));
-        QCOMPARE(box.text, QStringLiteral("Suelte un solo archivo de este equipo."));
+        QCOMPARE(box.text, QStringLiteral("Suelte archivos de este equipo."));
         QCOMPARE(box.flags, int(platform::vbExclamation));
         m_f->test.messages.shown.clear();
         QCOMPARE(state(), before);
+    }
+
+    // Two files or a folder dropped on a screen open the many-files window in its place, which reads
+    // them and renames nothing; leaving it shows the menu.
+    void dropOfSeveralOpensManyFiles_data()
+    {
+        const DropStep twoFiles = [](ScreenFixture &f, const QString &taken) {
+            const QString other = f.file(QStringLiteral("otro.txt"));
+            return writeFile(other, "otro") ? QList { QUrl::fromLocalFile(taken), QUrl::fromLocalFile(other) }
+                                            : QList<QUrl>();
+        };
+        const DropStep folder = [](ScreenFixture &f, const QString &) {
+            return writeFile(f.file(QStringLiteral("otro.txt")), "otro")
+                ? QList { QUrl::fromLocalFile(f.dir.path()) }
+                : QList<QUrl>();
+        };
+        QTest::addColumn<Which>("screen");
+        QTest::addColumn<DropStep>("dropped");
+        for (const Which screen : AllScreens) {
+            const char *name = partsOf(screen).name;
+            QTest::addRow("%s, two files", name) << screen << twoFiles;
+            QTest::addRow("%s, folder", name) << screen << folder;
+        }
+    }
+    void dropOfSeveralOpensManyFiles()
+    {
+        QFETCH(Which, screen);
+        QFETCH(DropStep, dropped);
+        const QList<QUrl> urls = dropped(*m_f, presentFile(screen));
+        QVERIFY(!urls.isEmpty());
+        open(screen);
+        const QStringList filesBefore = m_f->filesInFolder();
+        QVERIFY(drop(urls));
+        QTRY_VERIFY(!m_screen);
+        QWidget *many = nullptr;
+        QTRY_VERIFY((many = topLevel(QStringLiteral("frmVariosArchivos"))));
+        auto *window = qobject_cast<frmVariosArchivos *>(many);
+        QVERIFY(window);
+        QTRY_VERIFY(!window->isBusy());
+        QCOMPARE(window->model().size(), 2);
+        QCOMPARE(window->model().row(1).file.shownName, QStringLiteral("otro.txt"));
+        QCOMPARE(window->model().row(1).digest, QString::fromLatin1(md5Upper("otro")));
+        QVERIFY(m_f->test.messages.shown.isEmpty());
+        QCOMPARE(m_f->filesInFolder(), filesBefore);
+        QVERIFY(!m_f->menu->isVisible());
+        QTest::mouseClick(control<QPushButton>(window, QStringLiteral("cmdSalir")), Qt::LeftButton);
+        flushDeletes();
+        QVERIFY(!topLevel(QStringLiteral("frmVariosArchivos")));
+        QVERIFY(m_f->menu->isVisible());
     }
 };
 

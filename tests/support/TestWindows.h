@@ -50,7 +50,13 @@ public:
         requests.append(request);
         return answers.isEmpty() ? QString() : answers.takeFirst();
     }
+    QString askSaveFile(QWidget *, const platform::FileDialogRequest &request) override
+    {
+        requests.append(request);
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
     QStringList answers;
+    QStringList saveAnswers;
     QList<platform::FileDialogRequest> requests;
 };
 

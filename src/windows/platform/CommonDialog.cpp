@@ -80,6 +80,20 @@ QString FileDialogService::askOpenFile(QWidget *parent, const FileDialogRequest 
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
+QString FileDialogService::askSaveFile(QWidget *parent, const FileDialogRequest &request)
+{
+    QFileDialog dialog(parent, request.dialogTitle, request.initDir);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QStringList filters = qtFilters(request.filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QStringLiteral("md5"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
 void CommonDialog::ShowOpen()
 {
     const QString initDir = InitDir.isEmpty() ? m_service.startFolder() : InitDir;

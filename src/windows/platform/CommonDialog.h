@@ -30,6 +30,8 @@ public:
     virtual ~FileDialogService() = default;
     // The full path with native separators, or the empty text when the user cancels.
     virtual QString askOpenFile(QWidget *parent, const FileDialogRequest &request);
+    // A file to write, with `initDir` as the folder and name proposed; empty when cancelled.
+    virtual QString askSaveFile(QWidget *parent, const FileDialogRequest &request);
 
     // Where a dialog starts: the folder of the last file chosen in this run; before any, the folder
     // the program was started from, unless the program itself lives there (the installed program's

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // How often the progress bar follows the read, and how long a read runs before the bar shows: a
@@ -194,11 +196,19 @@ void Screen::dropEvent(QDropEvent *event)
         [this, urls] {
             if (isReading())
                 return;
-            // One file of this computer; a folder is not a file to tag.
-            if (urls.size() != 1 || !urls.constFirst().isLocalFile()
-                || QFileInfo(urls.constFirst().toLocalFile()).isDir()) {
-                m_services.messages->MsgBox(this, QStringLiteral("Suelte un solo archivo de este equipo."),
+            const bool local
+                = std::all_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); });
+            if (!local) {
+                m_services.messages->MsgBox(this, QStringLiteral("Suelte archivos de este equipo."),
                     platform::vbExclamation, QStringLiteral("Arrastrar y soltar"));
+                return;
+            }
+            // Several files or a folder are not this screen's work: they go to the many-files window.
+            if (urls.size() != 1 || QFileInfo(urls.constFirst().toLocalFile()).isDir()) {
+                QStringList paths;
+                for (const QUrl &url : urls)
+                    paths.append(QDir::toNativeSeparators(url.toLocalFile()));
+                Q_EMIT manyDropped(paths);
                 return;
             }
             chooseFile(QDir::toNativeSeparators(urls.constFirst().toLocalFile()));

@@ -40,6 +40,10 @@ public:
     // Whether a digest is being read now.
     [[nodiscard]] bool isReading() const;
 
+Q_SIGNALS:
+    // Several files or a folder of this computer were dropped: paths for the many-files window.
+    void manyDropped(const QStringList &paths);
+
 protected:
     Screen(const platform::Services &services, QWidget &menu, QSize clientTwips, Qt::WindowFlags flags);
 

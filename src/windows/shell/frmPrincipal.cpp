@@ -1,5 +1,6 @@
 #include "shell/frmPrincipal.h"
 
+#include "naming/TaggedName.h"
 #include "platform/CentrarForm.h"
 #include "platform/KeyboardButtons.h"
 #include "platform/Twips.h"
@@ -12,7 +13,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 
 frmPrincipal::frmPrincipal(const platform::Services &services)
@@ -50,6 +55,7 @@ frmPrincipal::frmPrincipal(const platform::Services &services)
 
     mdl_general::Centrar_Form(*this, 2, 2);
     cmdMarbeto->setFocus();
+    setAcceptDrops(true);
 }
 
 frmPrincipal::~frmPrincipal()
@@ -91,6 +97,15 @@ template <class ScreenType> ScreenType *frmPrincipal::openScreen()
         return nullptr; // one screen at a time
     auto *screen = new ScreenType(m_services, *this);
     m_screen = screen;
+    // Several files or a folder dropped on a screen go to the many-files window in its place.
+    connect(screen, &Screen::manyDropped, this, [this, screen](const QStringList &paths) {
+        if (m_screen != screen)
+            return;
+        screen->hide();
+        screen->deleteLater();
+        m_screen.clear();
+        openDropped(paths);
+    });
     screen->show();
     return screen;
 }
@@ -112,6 +127,80 @@ QWidget *frmPrincipal::openScreenWithFile(Which which, const QString &path)
     if (screen)
         screen->chooseFile(path);
     return screen;
+}
+
+frmVariosArchivos *frmPrincipal::openManyFiles(frmVariosArchivos::Request request)
+{
+    if (m_screen)
+        return nullptr;
+    auto *window = new frmVariosArchivos(m_services, *this, std::move(request));
+    m_screen = window;
+    window->show();
+    return window;
+}
+
+void frmPrincipal::openDropped(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    if (paths.size() == 1 && !QFileInfo(paths.first()).isDir()) {
+        if (!openScreenWithFile(
+                naming::readTag(naming::fileNameOf(paths.first())) ? Which::Corroborar : Which::Generar,
+                paths.first()))
+            show();
+        return;
+    }
+    frmVariosArchivos::Request request;
+    request.paths = paths;
+    if (!openManyFiles(std::move(request)))
+        show();
+}
+
+namespace {
+
+// A drop of this computer's files is taken as a copy (or a link), never as a move.
+bool takeAsCopy(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (!data->hasUrls() || data->urls().isEmpty())
+        return false;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            return false;
+    }
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    else if (event->possibleActions() & Qt::LinkAction)
+        event->setDropAction(Qt::LinkAction);
+    else
+        return false;
+    event->accept();
+    return true;
+}
+
+} // namespace
+
+void frmPrincipal::dragEnterEvent(QDragEnterEvent *event)
+{
+    takeAsCopy(event);
+}
+
+void frmPrincipal::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!takeAsCopy(event))
+        event->ignore();
+}
+
+void frmPrincipal::dropEvent(QDropEvent *event)
+{
+    if (m_screen || !takeAsCopy(event))
+        return;
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        paths.append(QDir::toNativeSeparators(url.toLocalFile()));
+    // Acted on once the drop is over, so that the program the files came from is not kept waiting.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { openDropped(paths); }, Qt::QueuedConnection);
 }
 
 void frmPrincipal::changeEvent(QEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "many/frmVariosArchivos.h"
 #include "platform/Services.h"
 
 #include <QPointer>
@@ -26,8 +27,19 @@ public:
     // starts; "Salir" then shows the menu as usual. Nothing opens while another screen is on view.
     QWidget *openScreenWithFile(Which which, const QString &path);
 
+    // Opens the many-files window on these files, folders or lists. Nothing opens while a screen or
+    // another such window is on view.
+    frmVariosArchivos *openManyFiles(frmVariosArchivos::Request request);
+
+    // What a drop of these local paths opens: one file, the screen its name calls for, as "Abrir con"
+    // does; several, or a folder, the many-files window.
+    void openDropped(const QStringList &paths);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -1,9 +1,9 @@
-#include "cli/CheckList.h"
+#include "batch/ListParser.h"
 
 #include "naming/TaggedName.h"
 #include "platform/RawPath.h"
 
-namespace cli {
+namespace batch {
 
 namespace {
 
@@ -133,4 +133,41 @@ std::optional<ListLine> parseListLine(QByteArray line)
     return parsed.entry;
 }
 
-} // namespace cli
+ListEntries::ListEntries(std::unique_ptr<platform::LineReader> reader, QString folder)
+    : m_reader(std::move(reader))
+    , m_folder(std::move(folder))
+{ }
+
+platform::Result<std::unique_ptr<ListEntries>> ListEntries::open(const QString &list)
+{
+    auto opened = platform::LineReader::open(list);
+    if (!opened)
+        return opened.failure();
+    const QString folder = opened.value()->isFile() ? naming::folderPartOf(list) : QString();
+    return std::unique_ptr<ListEntries>(new ListEntries(std::move(opened.value()), folder));
+}
+
+std::optional<ListedFile> ListEntries::next(const std::function<void(qsizetype line)> &malformed)
+{
+    for (;;) {
+        auto line = m_reader->next(MaxLine);
+        if (!line)
+            return std::nullopt;
+        ++m_lineNumber;
+        const auto parsed = line->tooLong ? ListParser::Parsed {} : m_parser.parse(std::move(line->bytes));
+        if (parsed.kind == ListParser::Kind::Skipped)
+            continue;
+        if (parsed.kind == ListParser::Kind::Malformed) {
+            ++m_malformed;
+            if (malformed)
+                malformed(m_lineNumber);
+            continue;
+        }
+        ++m_good;
+        const QString &name = parsed.entry.name;
+        const bool absolute = name.startsWith(u'/');
+        return ListedFile { name, absolute ? name : m_folder + name, parsed.entry.digest };
+    }
+}
+
+} // namespace batch

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace batch {
+
+// One line of a digest list, read as md5sum reads it: "HASH  name" and "HASH *name" (md5sum's own),
+// "MD5 (name) = HASH" and "MD5(name)= HASH" (BSD tools, `md5sum --tag`, openssl), and "HASH name"
+// with one blank (BSD's `md5 -r`). A leading "\" means the name is escaped ("\\", "\n", "\r"). The
+// digest comes back in upper case; the name is byte-exact.
+struct ListLine
+{
+    QString digest;
+    QString name;
+};
+
+// Reads the lines of one list in order. Like md5sum, it does not let a list mix the one-blank form
+// with the standard one: whichever comes first decides, so that a name with a leading blank cannot be
+// read two ways.
+class ListParser
+{
+public:
+    enum class Kind { Entry, Skipped, Malformed };
+    struct Parsed
+    {
+        Kind kind = Kind::Malformed;
+        ListLine entry;
+    };
+    // `line` without its line feed.
+    [[nodiscard]] Parsed parse(QByteArray line);
+
+private:
+    enum class Untagged { Unknown, Standard, Reversed };
+    Untagged m_untagged = Untagged::Unknown;
+};
+
+// One line on its own, as the first line of a list: nothing when it names no file.
+[[nodiscard]] std::optional<ListLine> parseListLine(QByteArray line);
+
+// One file that a list names, and where its line came from.
+struct ListedFile
+{
+    QString shownName; // as the list writes it
+    QString path; // where it is read: relative to the list's folder
+    QString digest; // upper case
+};
+
+// The files a list names, one at a time as its lines are read, so that memory does not grow with the
+// list. Names are found from the list's folder; a list from a pipe has none, and its names are found
+// from the current folder, as md5sum finds them.
+class ListEntries
+{
+public:
+    // A line longer than any name a system can open is not a list's line; held no further than this.
+    static constexpr qsizetype MaxLine = 8 * 1024 + 64;
+
+    [[nodiscard]] static platform::Result<std::unique_ptr<ListEntries>> open(const QString &list);
+
+    // The next file; nothing at the end. `malformed` hears of each line that is not a list's, by number.
+    [[nodiscard]] std::optional<ListedFile> next(const std::function<void(qsizetype line)> &malformed = {});
+
+    [[nodiscard]] qsizetype goodLines() const { return m_good; }
+    [[nodiscard]] qsizetype malformedLines() const { return m_malformed; }
+    // Why the list could not be read to its end, if it could not.
+    [[nodiscard]] const platform::Status &failure() const { return m_reader->failure(); }
+
+private:
+    explicit ListEntries(std::unique_ptr<platform::LineReader> reader, QString folder);
+    std::unique_ptr<platform::LineReader> m_reader;
+    QString m_folder;
+    ListParser m_parser;
+    qsizetype m_lineNumber = 0;
+    qsizetype m_good = 0;
+    qsizetype m_malformed = 0;
+};
+
+} // namespace batch

@@ -1,0 +1,196 @@
+#include "many/ReadRun.h"
+
+#include "batch/BatchService.h"
+#include "batch/FileWalk.h"
+#include "batch/ListParser.h"
+#include "platform/VbError.h"
+
+#include <chrono>
+#include <memory>
+
+namespace many {
+
+namespace {
+
+// The window's record of a file the service reads: its row, and whether there is anything to read.
+struct Plan
+{
+    qsizetype row = 0;
+    QString path;
+    bool read = false;
+};
+
+FoundFile fromInput(const batch::Input &input, const QString &sharedFolder)
+{
+    FoundFile file;
+    file.path = input.path;
+    file.shownName = ReadRun::nameBelow(sharedFolder, input.path);
+    file.isLink = input.isLink;
+    file.size = input.target.size;
+    if (!input.problem.isEmpty())
+        file.problem = input.problem;
+    else if (input.target.kind == platform::FileKind::Missing)
+        file.problem = platform::errorDescription(platform::FileNotFound);
+    else if (input.target.kind != platform::FileKind::Regular)
+        file.problem = platform::notRegularFile().description;
+    return file;
+}
+
+} // namespace
+
+ReadRun::ReadRun(Source source, QStringList given, QString sharedFolder, int threads)
+    : m_source(source)
+    , m_given(std::move(given))
+    , m_sharedFolder(std::move(sharedFolder))
+    , m_threads(threads)
+{ }
+
+ReadRun::~ReadRun()
+{
+    stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void ReadRun::start()
+{
+    m_thread = std::thread([this] { work(); });
+}
+
+void ReadRun::stop()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+}
+
+ReadRun::Update ReadRun::take()
+{
+    Update update;
+    const std::lock_guard lock(m_mutex);
+    std::swap(update, m_pending);
+    return update;
+}
+
+QString ReadRun::nameBelow(const QString &folder, const QString &path)
+{
+    if (folder.isEmpty())
+        return path;
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    return path.startsWith(prefix) && path.size() > prefix.size() ? path.mid(prefix.size()) : path;
+}
+
+void ReadRun::found(FoundFile file)
+{
+    if (file.problem.isEmpty() && file.size > 0)
+        m_bytesFound.fetch_add(file.size, std::memory_order_relaxed);
+    const std::lock_guard lock(m_mutex);
+    m_pending.found.push_back(std::move(file));
+}
+
+void ReadRun::finished(ReadFile file)
+{
+    const std::lock_guard lock(m_mutex);
+    m_pending.read.push_back(std::move(file));
+}
+
+void ReadRun::work()
+{
+    qsizetype rows = 0;
+    // The source of plans: a walk of the files and folders given, or the lines of the lists one after
+    // the other.
+    batch::FileWalk walk(m_given, true);
+    qsizetype nextList = 0;
+    std::unique_ptr<batch::ListEntries> list;
+    QString listName;
+    const auto endList = [&] {
+        if (!list)
+            return;
+        QString said;
+        if (list->failure())
+            said = QStringLiteral("no se pudo leer toda la lista: ") + list->failure()->description;
+        else if (list->goodLines() == 0)
+            said = QStringLiteral("no hay ninguna línea de HASH MD5 con el formato debido");
+        else if (list->malformedLines() > 0)
+            said = (list->malformedLines() == 1 ? QStringLiteral("%1 línea mal formada")
+                                                : QStringLiteral("%1 líneas mal formadas"))
+                       .arg(list->malformedLines());
+        if (!said.isEmpty()) {
+            const std::lock_guard lock(m_mutex);
+            m_pending.listProblems.push_back({ listName, said });
+        }
+        list.reset();
+    };
+    const auto nextFound = [&]() -> std::optional<FoundFile> {
+        if (m_source == Source::Files) {
+            const auto input = walk.next();
+            if (!input)
+                return std::nullopt;
+            return fromInput(*input, m_sharedFolder);
+        }
+        for (;;) {
+            if (list) {
+                if (auto listed = list->next()) {
+                    FoundFile file;
+                    file.path = listed->path;
+                    file.shownName = listed->shownName;
+                    file.expected = listed->digest;
+                    const auto id = platform::identityOf(listed->path, platform::Links::Follow);
+                    file.size = id ? id->size : -1;
+                    return file;
+                }
+                endList();
+            }
+            if (nextList >= m_given.size())
+                return std::nullopt;
+            listName = m_given.at(nextList++);
+            auto opened = batch::ListEntries::open(listName);
+            if (!opened) {
+                const std::lock_guard lock(m_mutex);
+                m_pending.listProblems.push_back({ listName, opened.failure().description });
+                continue;
+            }
+            list = std::move(opened.value());
+        }
+    };
+
+    batch::BatchService<Plan>::Settings settings;
+    settings.read = { batch::Reader::Engine, m_threads, {} };
+    settings.keepOpen = false; // a rename checks the file against its state at the read instead
+    settings.batchSize = 1024;
+    batch::BatchService<Plan> service(
+        settings,
+        [&]() -> std::optional<Plan> {
+            if (m_stop.load(std::memory_order_relaxed))
+                return std::nullopt;
+            auto file = nextFound();
+            if (!file) {
+                m_allFound.store(true, std::memory_order_relaxed);
+                return std::nullopt;
+            }
+            Plan plan { rows++, file->path, file->problem.isEmpty() };
+            found(std::move(*file));
+            return plan;
+        },
+        [](const Plan &plan) { return plan.read ? std::optional<QString>(plan.path) : std::nullopt; });
+
+    bool cancelled = false;
+    const auto tick = [&] {
+        m_bytesRead.store(service.bytesRead(), std::memory_order_relaxed);
+        if (!cancelled && m_stop.load(std::memory_order_relaxed)) {
+            cancelled = true;
+            service.cancel();
+        }
+    };
+    while (auto done = service.next(tick, std::chrono::milliseconds(40))) {
+        tick();
+        if (!done->plan.read)
+            continue;
+        finished({ done->plan.row, done->result.digest, done->result.identity, done->result.failure });
+        if (cancelled)
+            break;
+    }
+    m_bytesRead.store(service.bytesRead(), std::memory_order_relaxed);
+    const std::lock_guard lock(m_mutex);
+    m_pending.ended = true;
+}
+
+} // namespace many

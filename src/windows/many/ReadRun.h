@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/Failure.h"
+#include "platform/FileSystem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// Reads many files for the many-files window on a thread of its own, through the core's batch service,
+// and keeps what it learns for the window to take in batches: the files as they are walked (or as a
+// list names them), then each file's digest in order. It renames nothing.
+namespace many {
+
+// A file as walked or listed, before its content is read.
+struct FoundFile
+{
+    QString path; // byte-exact
+    QString shownName; // relative to the folder the files share, or as the list writes it
+    qint64 size = -1;
+    bool isLink = false;
+    QString expected; // from a list: the digest the list gives, upper case
+    QString problem; // non-empty: it will not be read, and why
+};
+
+// A file's content once read.
+struct ReadFile
+{
+    qsizetype row = 0;
+    QString digest;
+    platform::FileIdentity identity;
+    std::optional<platform::Failure> failure;
+};
+
+// A list that could not be used whole.
+struct ListProblem
+{
+    QString list;
+    QString text;
+};
+
+class ReadRun
+{
+public:
+    enum class Source { Files, Lists };
+    // Files and folders (walked, links to folders met inside not followed), or md5sum lists. Names are
+    // shown relative to `sharedFolder` when they are below it.
+    ReadRun(Source source, QStringList given, QString sharedFolder, int threads);
+    ~ReadRun(); // stops and waits for the thread
+    ReadRun(const ReadRun &) = delete;
+    ReadRun &operator=(const ReadRun &) = delete;
+
+    void start();
+    // Ends the reads under way soon; what was not read yet comes back as cancelled.
+    void stop();
+
+    struct Update
+    {
+        std::vector<FoundFile> found;
+        std::vector<ReadFile> read;
+        std::vector<ListProblem> listProblems;
+        bool ended = false; // nothing more will come
+    };
+    // What came since the last call.
+    [[nodiscard]] Update take();
+
+    [[nodiscard]] qint64 bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
+    [[nodiscard]] qint64 bytesFound() const { return m_bytesFound.load(std::memory_order_relaxed); }
+    // Whether every file to read is known (the walk or the lists are over).
+    [[nodiscard]] bool allFound() const { return m_allFound.load(std::memory_order_relaxed); }
+    [[nodiscard]] bool stopped() const { return m_stop.load(std::memory_order_relaxed); }
+
+    // Where a file's name is shown from: below `folder`, the rest of its path; else the whole path.
+    [[nodiscard]] static QString nameBelow(const QString &folder, const QString &path);
+
+private:
+    void work();
+    void found(FoundFile file);
+    void finished(ReadFile file);
+
+    Source m_source;
+    QStringList m_given;
+    QString m_sharedFolder;
+    int m_threads;
+    std::thread m_thread;
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_allFound { false };
+    std::atomic<qint64> m_bytesRead { 0 };
+    std::atomic<qint64> m_bytesFound { 0 };
+    std::mutex m_mutex;
+    Update m_pending; // guarded by m_mutex
+};
+
+} // namespace many
