@@ -6,6 +6,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/FileSystem.h"
 #include "platform/KeyboardButtons.h"
+#include "platform/MessageBox.h"
 #include "platform/RawPath.h"
 #include "platform/VbError.h"
 #include "platform/WindowRole.h"
@@ -506,7 +507,7 @@ void frmVariosArchivos::corroborar()
         = plural(qsizetype(rows.size()),
               QStringLiteral("%1 archivo lleva en el nombre un HASH distinto del de su contenido."),
               QStringLiteral("%1 archivos llevan en el nombre un HASH distinto del de su contenido."))
-        + texts::CrLf
+        + platform::CrLf
         + (rows.size() == 1 ? QStringLiteral("¿Desea cambiarlo por el HASH de su contenido?")
                             : QStringLiteral("¿Desea cambiarlos por el HASH de su contenido?"));
     if (m_services.messages->MsgBox(this, question,

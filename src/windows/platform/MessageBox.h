@@ -10,6 +10,9 @@ class QWidget;
 
 namespace platform {
 
+// A line break inside a message box's text.
+inline const QString CrLf = QStringLiteral("\r\n");
+
 // Flag values a message box understands, and the buttons it answers with.
 enum MsgBoxStyle : int {
     vbOKOnly = 0,

@@ -4,6 +4,7 @@
 #include "platform/CentrarForm.h"
 #include "platform/FileSystem.h"
 #include "platform/KeyboardButtons.h"
+#include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/WindowRole.h"
 #include "platform/WindowState.h"
@@ -68,8 +69,7 @@ QString Screen::failureText(const platform::VbError &error)
 {
     if (error.number() != platform::FileNotFound)
         return error.description();
-    // A line break inside a message box's text is a carriage return and a line feed.
-    return texts::fileNotFound().join(QStringLiteral("\r\n"));
+    return texts::fileNotFound().join(platform::CrLf);
 }
 
 void Screen::markAsStatus(QLabel &label, const QString &what)
