@@ -72,7 +72,8 @@ QVariant ManyFilesModel::data(const QModelIndex &index, int role) const
         if (index.column() == NameColumn)
             return row.file.path;
         if (index.column() == SizeColumn && row.file.size >= 0)
-            return QStringLiteral("%1 bytes").arg(QLocale().toString(row.file.size));
+            return (row.file.size == 1 ? QStringLiteral("%1 byte") : QStringLiteral("%1 bytes"))
+                .arg(QLocale().toString(row.file.size));
         if (index.column() == StateColumn)
             return data(index, Qt::DisplayRole);
         break;
