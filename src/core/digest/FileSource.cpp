@@ -49,9 +49,15 @@ platform::Result<QString> engineDigest(const md5mb::JobResult &result, const Fil
 
 QString hexDigest(const md5mb::Digest &digest)
 {
-    const auto bytes
-        = QByteArray::fromRawData(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()));
-    return QString::fromLatin1(bytes.toHex().toUpper());
+    // Written straight into the text: one allocation a file, not three.
+    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
+    QString text(qsizetype(2 * digest.size()), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const std::uint8_t byte : digest) {
+        *out++ = QChar(Digits[byte >> 4]);
+        *out++ = QChar(Digits[byte & 15]);
+    }
+    return text;
 }
 
 } // namespace digest

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -394,7 +395,7 @@ Result<FolderListing> listFolderCompact(const QString &folder)
     // Byte order: the same on every machine, whatever the locale.
     const char *names = listing.m_names.constData();
     std::sort(listing.m_entries.begin(), listing.m_entries.end(), [names](const auto &a, const auto &b) {
-        return QByteArrayView(names + a.offset, a.length) < QByteArrayView(names + b.offset, b.length);
+        return std::string_view(names + a.offset, a.length) < std::string_view(names + b.offset, b.length);
     });
     listing.m_names.squeeze();
     listing.m_entries.shrink_to_fit();

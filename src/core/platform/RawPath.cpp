@@ -51,6 +51,9 @@ int validSequence(const QByteArray &bytes, qsizetype i, char32_t &codePoint)
 
 QString decodePath(const QByteArray &bytes)
 {
+    // Most names are plain ASCII, which reads the same every way.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     QString path;
     path.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size();) {
@@ -75,6 +78,9 @@ QString decodePath(const QByteArray &bytes)
 
 QByteArray encodePath(const QString &path)
 {
+    // Without surrogates there is nothing of ours to undo: Qt's own UTF-8 is the same bytes.
+    if (std::none_of(path.begin(), path.end(), [](QChar c) { return c.isSurrogate(); }))
+        return path.toUtf8();
     QByteArray bytes;
     bytes.reserve(path.size());
     const qsizetype n = path.size();
