@@ -6,6 +6,7 @@
 #include "cli/ParallelDigests.h"
 #include "cli/Progress.h"
 
+#include "Version.h"
 #include "platform/FileSystem.h"
 #include "platform/RawPath.h"
 
