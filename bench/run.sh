@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j 2 >/dev/null
-cmake --build build -j 2 --target bench_time bench_digest bench_uncache bench_starts bench_many >/dev/null
+# The bench programs are outside the default build: only this script asks for them.
+cmake --build build -j 2 --target marbeto-cli bench_digest bench_time bench_md5mb bench_uncache bench_starts bench_many >/dev/null
 bin=$PWD/build
 cli=$bin/marbeto-cli
 runs=5

@@ -16,17 +16,16 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CM
 # Manual pages and the package's changelog go compressed, as Debian's policy asks; -n keeps name and
 # time out of the gzip header, so that the same sources give the same package. The version has no
 # Debian revision (the packaging lives with the sources), so the changelog is "changelog", not
-# "changelog.Debian".
+# "changelog.Debian". The manual pages get the version as the programs print it (the tests read them
+# in man/).
 set(MARBETO_COMPRESSED ${PROJECT_BINARY_DIR}/compressed)
 configure_file(${MARBETO_DATA}/debian/changelog.in ${MARBETO_COMPRESSED}/changelog @ONLY)
+configure_file(${MARBETO_DATA}/man/marbeto.1.in ${PROJECT_BINARY_DIR}/man/marbeto.1 @ONLY)
+configure_file(${MARBETO_DATA}/man/marbeto-cli.1.in ${PROJECT_BINARY_DIR}/man/marbeto-cli.1 @ONLY)
 set(MARBETO_COMPRESSED_FILES)
-foreach(source man/marbeto.1 man/marbeto-cli.1 changelog)
-    get_filename_component(name ${source} NAME)
-    if(source MATCHES "^man/")
-        set(input ${MARBETO_DATA}/${source})
-    else()
-        set(input ${MARBETO_COMPRESSED}/${source})
-    endif()
+foreach(input ${PROJECT_BINARY_DIR}/man/marbeto.1 ${PROJECT_BINARY_DIR}/man/marbeto-cli.1
+        ${MARBETO_COMPRESSED}/changelog)
+    get_filename_component(name ${input} NAME)
     add_custom_command(OUTPUT ${MARBETO_COMPRESSED}/${name}.gz
         COMMAND gzip -9n -c ${input} > ${MARBETO_COMPRESSED}/${name}.gz
         DEPENDS ${input}

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as shipped: the desktop files and the AppStream metadata
 # validate, lintian finds no error, its contents are those in tests/package/expected-files.txt, and both
-# programs answer --version from the unpacked package without a display, and three files selected in a
-# file manager reach the program. Installs first what is missing.
+# programs answer --version from the unpacked package without a display, with the version their manual
+# pages show, and three files selected in a file manager reach the program. Installs first what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh desktop-file-utils appstream dpkg-dev file lintian
@@ -14,8 +14,9 @@ fail() {
 }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
-program_version=$(sed -n 's/.*MARBETO_VERSION="\([^"]*\)".*/\1/p' CMakeLists.txt)
-[ -n "$version" ] && [ -n "$program_version" ] || fail "no se encontró la versión"
+[[ $version =~ ^([0-9]+)\.([0-9]+)\.([0-9]+)$ ]] || fail "no se encontró la versión (project(VERSION) en CMakeLists.txt)"
+# The programs and the manual pages show it with a two-digit minor and a four-digit patch (1.00.0002).
+program_version=$(printf '%d.%02d.%04d' $((10#${BASH_REMATCH[1]})) $((10#${BASH_REMATCH[2]})) $((10#${BASH_REMATCH[3]})))
 deb=marbeto_${version}_amd64.deb
 [ -f "$deb" ] || fail "falta $deb"
 
@@ -50,12 +51,14 @@ grep -v '^#' tests/package/expected-files.txt | LC_ALL=C sort -k3 >"$work/expect
 diff -u --label esperado --label paquete "$work/expected" "$work/contents" \
     || fail "el contenido difiere de tests/package/expected-files.txt"
 
-echo "== --version desde el paquete desplegado, sin pantalla"
+echo "== --version y la versión de las páginas de manual, desde el paquete desplegado, sin pantalla"
 for program in marbeto marbeto-cli; do
     answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/$program" --version) \
         || fail "$program --version terminó con error"
     [ "$answer" = "$program_version" ] || fail "$program --version dice «$answer», se esperaba «$program_version»"
     echo "$program --version: $answer"
+    zcat "$share/man/man1/$program.1.gz" | grep -q "^\.TH .* \"Marbeto ${program_version//./\\.}\" " \
+        || fail "la página de manual de $program no lleva la versión $program_version"
 done
 
 echo "== Tres archivos elegidos llegan al programa"

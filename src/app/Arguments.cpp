@@ -1,5 +1,6 @@
 #include "app/Arguments.h"
 
+#include "Version.h"
 #include "naming/TaggedName.h"
 
 #include <QCommandLineOption>

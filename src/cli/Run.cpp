@@ -3,6 +3,7 @@
 #include "cli/FileWork.h"
 #include "cli/Progress.h"
 
+#include "Version.h"
 #include "batch/BatchService.h"
 #include "batch/ListParser.h"
 #include "platform/FileSystem.h"

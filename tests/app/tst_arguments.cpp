@@ -1,5 +1,6 @@
 // The window program's command line: what each one asks for, and what the built program answers
 // without a display.
+#include "Version.h"
 #include "app/Arguments.h"
 
 #include <QProcess>

@@ -291,8 +291,10 @@ private Q_SLOTS:
         QCOMPARE(::chmod(fixture.root.constData(), 0755), 0);
         const QList<QByteArray> contents = putFiles(fixture, smallLengths());
         QVERIFY(!contents.isEmpty());
+        // LeakSanitizer needs a thread of its own at exit, which this limit refuses: no leak check here.
+        const QByteArray noLeakCheck = "ASAN_OPTIONS=" + qgetenv("ASAN_OPTIONS") + ":detect_leaks=0";
         QList<QByteArray> arguments { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-            "prlimit", "--nproc=1", "--", Cli, "-j", "4", "consultar" };
+            "prlimit", "--nproc=1", "--", "env", noLeakCheck, Cli, "-j", "4", "consultar" };
         QByteArray expectedOut;
         for (int i = 0; i < contents.size(); ++i) {
             arguments.append(nameOf(i));

@@ -422,8 +422,10 @@ private Q_SLOTS:
         Fixture fixture;
         QCOMPARE(::chmod(fixture.root.constData(), 0755), 0);
         QByteArray expectedOut;
+        // LeakSanitizer needs a thread of its own at exit, which this limit refuses: no leak check here.
+        const QByteArray noLeakCheck = "ASAN_OPTIONS=" + qgetenv("ASAN_OPTIONS") + ":detect_leaks=0";
         QList<QByteArray> arguments { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-            "prlimit", "--nproc=1", "--", Cli, "-j", "16", "consultar" };
+            "prlimit", "--nproc=1", "--", "env", noLeakCheck, Cli, "-j", "16", "consultar" };
         for (const QByteArray name : { "1", "2", "3", "4", "5" }) {
             QVERIFY(put(fixture.path(name), name));
             arguments.append(name);

@@ -24,6 +24,8 @@ layer_of_file() {
 layer_of_include() {
     local from=$1 inc=$2
     if [ -e "core/$inc" ]; then echo core; return; fi
+    # Headers that CMake makes from a template in the core (Version.h) are the core's.
+    if [ -e "core/$inc.in" ]; then echo core; return; fi
     case $inc in
         digest/multibuffer/*) [ -e "core/$inc" ] && { echo core; return; } ;;
     esac

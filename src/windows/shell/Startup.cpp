@@ -1,5 +1,7 @@
 #include "shell/Startup.h"
 
+#include "Version.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
