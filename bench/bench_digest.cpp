@@ -19,7 +19,9 @@ int main(int argc, char *argv[])
     const QString path = QFile::decodeName(argv[1]);
     try {
         const auto start = std::chrono::steady_clock::now();
-        const QString digest = mdl_general::Hash_Archivo(path, platform::DigestServices { &platform::FileServices::process(), platform::realHashedDataFactory() });
+        const QString digest = mdl_general::Hash_Archivo(path,
+            platform::DigestServices {
+                &platform::FileServices::process(), platform::realHashedDataFactory() });
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         const double mib = double(platform::FileLen(path)) / (1024.0 * 1024.0);
         rusage usage {};

@@ -13,9 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QPointer>
 #include <QtTest>
 
 inline const QString NotFound53 = QStringLiteral("El archivo no se encuentra en el path seleccionado, \r\n"
