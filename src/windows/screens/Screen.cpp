@@ -2,6 +2,7 @@
 
 #include "Texts.h"
 #include "platform/CentrarForm.h"
+#include "platform/DropAction.h"
 #include "platform/FileSystem.h"
 #include "platform/KeyboardButtons.h"
 #include "platform/MessageBox.h"
@@ -161,16 +162,7 @@ bool Screen::takeAsCopy(QDropEvent *event) const
 {
     if (!event->mimeData()->hasUrls() || isReading())
         return false;
-    // Told a move, some sources delete the original once it is dropped: a copy, or failing that a
-    // link, whatever the source proposes.
-    if (event->possibleActions() & Qt::CopyAction)
-        event->setDropAction(Qt::CopyAction);
-    else if (event->possibleActions() & Qt::LinkAction)
-        event->setDropAction(Qt::LinkAction);
-    else
-        return false;
-    event->accept();
-    return true;
+    return platform::acceptAsCopy(event);
 }
 
 void Screen::dragEnterEvent(QDragEnterEvent *event)

@@ -2,6 +2,7 @@
 
 #include "naming/TaggedName.h"
 #include "platform/CentrarForm.h"
+#include "platform/DropAction.h"
 #include "platform/KeyboardButtons.h"
 #include "platform/Twips.h"
 #include "platform/WindowRole.h"
@@ -168,14 +169,7 @@ bool takeAsCopy(QDropEvent *event)
         if (!url.isLocalFile())
             return false;
     }
-    if (event->possibleActions() & Qt::CopyAction)
-        event->setDropAction(Qt::CopyAction);
-    else if (event->possibleActions() & Qt::LinkAction)
-        event->setDropAction(Qt::LinkAction);
-    else
-        return false;
-    event->accept();
-    return true;
+    return platform::acceptAsCopy(event);
 }
 
 } // namespace
