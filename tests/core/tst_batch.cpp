@@ -142,7 +142,8 @@ private Q_SLOTS:
                 QVERIFY(done->result.failure);
                 QCOMPARE(done->result.failure->number, 53);
             } else {
-                QVERIFY2(!done->result.failure, qPrintable(done->result.failure->description));
+                QVERIFY2(!done->result.failure,
+                    done->result.failure ? qPrintable(done->result.failure->description) : "");
                 QCOMPARE(done->result.digest, QString::fromLatin1(md5Upper(contents[i])));
                 QCOMPARE(done->result.identity.size, contents[i].size());
             }
