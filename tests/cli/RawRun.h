@@ -7,9 +7,11 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QList>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <spawn.h>
@@ -84,8 +86,10 @@ struct Ran
 };
 
 // Runs `program` with raw byte arguments in `folder`. Standard output goes to `stdoutFd` when given,
-// otherwise it is captured.
-inline Ran spawn(const QByteArray &folder, const QList<QByteArray> &arguments, int stdoutFd = -1)
+// otherwise it is captured. A run that outlives `timeoutMs` is killed and reported with status -1, so
+// that a program that hangs fails its test instead of stalling the suite.
+inline Ran spawn(
+    const QByteArray &folder, const QList<QByteArray> &arguments, int stdoutFd = -1, int timeoutMs = 120000)
 {
     QTemporaryDir capture;
     const QByteArray outPath = QFile::encodeName(capture.filePath(QStringLiteral("out")));
@@ -107,8 +111,18 @@ inline Ran spawn(const QByteArray &folder, const QList<QByteArray> &arguments, i
     Ran ran;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        QElapsedTimer waited;
+        waited.start();
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && waited.elapsed() < timeoutMs)
+            ::usleep(2000);
+        if (ended == pid) {
+            ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        } else {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ran.status = -1;
+        }
     }
     posix_spawn_file_actions_destroy(&actions);
     ran.out = slurp(outPath);
