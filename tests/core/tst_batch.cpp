@@ -7,10 +7,13 @@
 #include "digest/HashStream.h"
 #include "digest/multibuffer/Engine.h"
 #include "platform/RawPath.h"
+#include "platform/ReadRing.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -185,6 +188,97 @@ private Q_SLOTS:
         QVERIFY(cancelled > 0);
         for (int i = 0; i < 8; ++i)
             QFile::remove(path(QStringLiteral("grande%1").arg(i)));
+    }
+
+    // Small files are read ahead through a ring where the system allows one, else with plain calls:
+    // the same digests, failures and open files either way, at every size a read ahead can cut wrong
+    // (a block's edge, the largest file read ahead and one byte more, a file bigger than what it was
+    // told), and a cancel while reads are in flight leaves nothing behind.
+    void readsAheadOrPlainAlike_data()
+    {
+        QTest::addColumn<bool>("ring");
+        QTest::addColumn<bool>("keepOpen");
+        QTest::newRow("ring") << true << false;
+        QTest::newRow("ring, files kept open") << true << true;
+        QTest::newRow("plain calls") << false << false;
+        QTest::newRow("plain calls, files kept open") << false << true;
+    }
+    void readsAheadOrPlainAlike()
+    {
+        QFETCH(bool, ring);
+        QFETCH(bool, keepOpen);
+        if (ring && !platform::ReadRing::create(1))
+            QSKIP("this system refuses io_uring rings: only the plain calls can be tested here");
+        const QByteArray before = qgetenv("MARBETO_READ_RING");
+        const bool wasSet = qEnvironmentVariableIsSet("MARBETO_READ_RING");
+        qputenv("MARBETO_READ_RING", ring ? "1" : "0");
+        const auto restore = qScopeGuard([&] {
+            if (wasSet)
+                qputenv("MARBETO_READ_RING", before);
+            else
+                qunsetenv("MARBETO_READ_RING");
+        });
+        const qsizetype ahead = qsizetype(batch::DigestBatch::EngineChunk);
+        const QList<qsizetype> sizes { 0, 1, 55, 63, 64, 65, 4096, 16384, 70001, ahead - 1, ahead, ahead + 1,
+            3 * ahead };
+        std::vector<batch::ReadJob> jobs;
+        QList<QByteArray> contents;
+        for (int round = 0; round < 12; ++round) {
+            for (const qsizetype size : sizes) {
+                const QString name = path(QStringLiteral("r%1_%2").arg(round).arg(size));
+                QByteArray content(size, Qt::Uninitialized);
+                for (qsizetype k = 0; k < size; ++k)
+                    content[k] = char((k * 131 + round * 7 + size) & 0xff);
+                QVERIFY(writeFile(name, content));
+                jobs.push_back({ name, keepOpen, false, {} });
+                contents.append(content);
+            }
+            jobs.push_back({ path(QStringLiteral("no_existe_%1").arg(round)), keepOpen, false, {} });
+            contents.append(QByteArray());
+            jobs.push_back({ m_dir.path(), keepOpen, false, {} }); // a folder
+            contents.append(QByteArray());
+        }
+        const std::size_t count = jobs.size();
+        batch::DigestBatch digests(std::move(jobs), { batch::Reader::Engine, 2, {} });
+        const qsizetype perRound = sizes.size() + 2;
+        for (std::size_t i = 0; i < count; ++i) {
+            const batch::FileResult result = digests.take(i);
+            const qsizetype at = qsizetype(i) % perRound;
+            if (at == sizes.size()) {
+                QVERIFY(result.failure);
+                QCOMPARE(result.failure->number, 53);
+            } else if (at == sizes.size() + 1) {
+                QVERIFY(result.failure);
+                QCOMPARE(result.failure->description, platform::notRegularFile().description);
+            } else {
+                QVERIFY2(!result.failure, result.failure ? qPrintable(result.failure->description) : "");
+                QCOMPARE(result.digest, QString::fromLatin1(md5Upper(contents[qsizetype(i)])));
+                QCOMPARE(bool(result.file), keepOpen);
+            }
+        }
+        // Every file of some bytes and at most a read ahead's size went through the ring, or none did.
+        const qint64 eligible = 12
+            * std::count_if(sizes.begin(), sizes.end(), [&](qsizetype s) { return s > 0 && s <= ahead; });
+        QCOMPARE(digests.filesReadAhead(), ring ? eligible : 0);
+
+        // Cancelled amid reads ahead: every file is either right or said to be cancelled.
+        std::vector<batch::ReadJob> again;
+        for (int round = 0; round < 12; ++round)
+            for (const qsizetype size : sizes)
+                again.push_back({ path(QStringLiteral("r%1_%2").arg(round).arg(size)), keepOpen, false, {} });
+        const std::size_t againCount = again.size();
+        batch::DigestBatch cut(std::move(again), { batch::Reader::Engine, 2, {} });
+        QVERIFY(!cut.take(0).failure);
+        cut.cancel();
+        for (std::size_t i = 1; i < againCount; ++i) {
+            const batch::FileResult result = cut.take(i);
+            if (result.failure)
+                QCOMPARE(result.failure->description, digest::cancelled().description);
+            else
+                QCOMPARE(result.digest,
+                    QString::fromLatin1(md5Upper(contents[qsizetype(i / std::size_t(sizes.size())) * perRound
+                        + qsizetype(i % std::size_t(sizes.size()))])));
+        }
     }
 
     // A rename checks that the path still names what was read, unchanged, open or closed since.

@@ -3,10 +3,16 @@
 #include "digest/FileSource.h"
 #include "digest/HashStream.h"
 #include "digest/multibuffer/Engine.h"
+#include "platform/ReadRing.h"
 #include "platform/VbError.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <deque>
+#include <map>
 #include <new>
 #include <set>
 #include <system_error>
@@ -112,12 +118,19 @@ private:
 };
 
 // Many files at once through a multi-buffer engine of this worker's own.
+//
+// How the engine is fed: it reads for all its lanes on this one thread, so a read that waits for the
+// disk holds every lane. Small files (most of a folder of photos or documents) are therefore read
+// ahead through a ring, dozens at a time, and reach a lane only once their bytes are in memory: a cold
+// disk gets many requests at once, and files already in memory cost one system call per group. Larger
+// files, and every file when there is no ring, are read by the lane itself in chunks of EngineChunk.
 class DigestBatch::EngineWorker final : public Worker
 {
 public:
     EngineWorker(DigestBatch &batch, std::unique_ptr<md5mb::Engine> engine)
         : Worker(batch)
         , m_engine(std::move(engine))
+        , m_ring(platform::ReadRing::create(RingDepth))
     { }
 
     void runAll() override
@@ -135,40 +148,118 @@ public:
                 return;
     }
 
+    [[nodiscard]] bool usesRing() const { return m_ring && !m_ring->refused(); }
+
+    // Reads in flight per ring: many while the disk is being waited for, few while the files are in
+    // memory already, where more would only push the bytes out of the processor's cache before they
+    // are digested. And the largest file read ahead whole.
+    static constexpr unsigned RingDepth = 64;
+    static constexpr unsigned RingDepthInMemory = 16;
+    static constexpr qint64 ReadAheadMax = qint64(EngineChunk);
+
 private:
+    // A file opened and, when small, being read ahead.
+    struct Opened
+    {
+        std::size_t index = 0;
+        std::unique_ptr<digest::FileSource> source;
+        std::unique_ptr<std::byte[]> bytes; // the read ahead's buffer
+        std::size_t size = 0;
+    };
+
     // Feeds the engine until the window is full or every file is claimed. Never waits for room: a full
-    // window ends this run once the files in its lanes are done, since one of them may be the file the
-    // taker waits for. False when nothing was claimed.
+    // window ends this run once the files in its lanes and those read ahead are done, since one of them
+    // may be the file the taker waits for. False when nothing was claimed.
     bool runEngine()
     {
         std::set<std::uint64_t> inFlight;
         bool claimed = false;
+        bool claiming = true;
         OrderedWindow<FileResult> &window = m_batch.m_window;
+        std::map<std::uint64_t, Opened> reading; // by index, while the ring reads them
+        std::deque<Opened> ready;
+        std::vector<platform::ReadRing::Completion> completions;
+        // The ring may write into the buffers of `reading` until its reads are collected.
+        const auto settle = qScopeGuard([&] {
+            if (m_ring)
+                m_ring->drain();
+        });
+
+        const auto open = [&](std::size_t i) {
+            const ReadJob &job = m_batch.m_jobs[i];
+            if (job.skip) {
+                window.publish(i, {});
+                return;
+            }
+            try {
+                auto opened
+                    = platform::OpenedFile::open(job.path, platform::OpenedFile::Access::Read, &job.lookedAt);
+                if (!opened) {
+                    window.publish(i, failed(opened.failure()));
+                    return;
+                }
+                const qint64 size = opened.value()->identityAtOpen().size;
+                Opened file { i, std::make_unique<digest::FileSource>(std::move(opened.value()), watch()), {},
+                    std::size_t(size) };
+                if (usesRing() && size > 0 && size <= ReadAheadMax) {
+                    file.bytes = m_buffers.take(file.size);
+                    const platform::OpenedFile &f = file.source->file();
+                    if (m_ring->queueRead(f, file.bytes.get(), file.size, 0, i)) {
+                        reading.emplace(i, std::move(file));
+                        return;
+                    }
+                    m_buffers.give(file.size, std::move(file.bytes));
+                }
+                ready.push_back(std::move(file));
+            } catch (const std::bad_alloc &) {
+                window.publish(i, failed(outOfMemory()));
+            }
+        };
+        const auto collect = [&](bool wait) {
+            completions.clear();
+            m_ring->collect(completions, wait);
+            for (const auto &done : completions) {
+                auto it = reading.find(done.tag);
+                Opened file = std::move(it->second);
+                reading.erase(it);
+                // A failed or short read ahead is read again, or on, by the lane: its failure is found
+                // and said there.
+                if (done.result > 0) {
+                    file.source->setPreloaded(std::move(file.bytes), std::size_t(done.result));
+                    m_batch.m_readAhead.fetch_add(1, std::memory_order_relaxed);
+                }
+                ready.push_back(std::move(file));
+            }
+        };
         const auto next = [&]() -> std::optional<md5mb::Job> {
             for (;;) {
-                const auto i = window.tryClaim();
-                if (!i)
-                    return std::nullopt;
-                claimed = true;
-                const ReadJob &job = m_batch.m_jobs[*i];
-                if (job.skip) {
-                    window.publish(*i, {});
-                    continue;
-                }
-                try {
-                    auto opened = platform::OpenedFile::open(
-                        job.path, platform::OpenedFile::Access::Read, &job.lookedAt);
-                    if (!opened) {
-                        window.publish(*i, failed(opened.failure()));
-                        continue;
+                // Claimed in groups, so that the ring is sent a group at a time.
+                const bool low = !m_ring || m_ring->inFlight() <= m_depth / 2;
+                while (claiming && low && ready.size() < std::size_t(m_engine->lanes())
+                    && (!m_ring || m_ring->inFlight() < m_depth)) {
+                    const auto i = window.tryClaim();
+                    if (!i) {
+                        claiming = false;
+                        break;
                     }
-                    inFlight.insert(*i);
-                    return md5mb::Job { *i,
-                        std::make_unique<digest::FileSource>(std::move(opened.value()), watch()) };
-                } catch (const std::bad_alloc &) {
-                    inFlight.erase(*i);
-                    window.publish(*i, failed(outOfMemory()));
+                    claimed = true;
+                    open(*i);
                 }
+                if (m_ring && m_ring->inFlight() > 0) {
+                    collect(false);
+                    // Reads that did not end as they were sent went to the disk.
+                    m_depth = m_ring->inFlight() > 0 ? RingDepth : RingDepthInMemory;
+                    if (ready.empty() && m_ring->inFlight() > 0)
+                        collect(true);
+                }
+                if (!ready.empty()) {
+                    Opened file = std::move(ready.front());
+                    ready.pop_front();
+                    inFlight.insert(file.index);
+                    return md5mb::Job { file.index, std::move(file.source) };
+                }
+                if (!claiming && reading.empty())
+                    return std::nullopt;
             }
         };
         const auto finished
@@ -176,6 +267,8 @@ private:
                   inFlight.erase(id);
                   // Every job this worker starts carries a FileSource.
                   auto *file = static_cast<digest::FileSource *>(source.get());
+                  if (auto bytes = file->takePreloaded())
+                      m_buffers.give(std::size_t(file->identity().size), std::move(bytes));
                   FileResult done;
                   try {
                       const auto digested = digest::engineDigest(result, file);
@@ -195,14 +288,65 @@ private:
         try {
             m_engine->run(next, finished);
         } catch (const std::bad_alloc &) {
-            // The engine has closed the files it held; their results must still be given.
+            // The engine has closed the files it held; their results must still be given, and those
+            // of the files opened for it.
+            if (m_ring)
+                m_ring->drain();
             for (const std::uint64_t id : inFlight)
                 window.publish(std::size_t(id), failed(outOfMemory()));
+            for (const auto &file : ready)
+                window.publish(file.index, failed(outOfMemory()));
+            for (const auto &[index, file] : reading)
+                window.publish(index, failed(outOfMemory()));
+            ready.clear();
+            reading.clear();
         }
         return claimed;
     }
 
+    // Buffers for reads ahead, kept for the next files: a folder's files are often of like sizes, and
+    // memory taken anew for each would be faulted in anew for each.
+    class Buffers
+    {
+    public:
+        std::unique_ptr<std::byte[]> take(std::size_t size)
+        {
+            const std::size_t c = classOf(size);
+            if (!m_free[c].empty()) {
+                auto bytes = std::move(m_free[c].back());
+                m_free[c].pop_back();
+                return bytes;
+            }
+            return std::unique_ptr<std::byte[]>(new std::byte[MinBytes << c]);
+        }
+        void give(std::size_t size, std::unique_ptr<std::byte[]> bytes)
+        {
+            const std::size_t c = classOf(size);
+            // At most about 2 MiB kept in each class, and never more than a ring's worth and a lane
+            // each.
+            const std::size_t keep = std::min<std::size_t>(
+                RingDepth + 16, std::max<std::size_t>(4, (2 << 20) / (MinBytes << c)));
+            if (m_free[c].size() < keep)
+                m_free[c].push_back(std::move(bytes));
+        }
+
+    private:
+        static constexpr std::size_t MinBytes = 1024;
+        static std::size_t classOf(std::size_t size)
+        {
+            std::size_t c = 0;
+            while ((MinBytes << c) < size)
+                ++c;
+            return c;
+        }
+        std::array<std::vector<std::unique_ptr<std::byte[]>>, 9> m_free; // 1 KiB to 256 KiB
+        static_assert((MinBytes << 8) >= std::size_t(ReadAheadMax));
+    };
+
     std::unique_ptr<md5mb::Engine> m_engine;
+    Buffers m_buffers; // outlives the ring, which may still be reading into them
+    std::unique_ptr<platform::ReadRing> m_ring;
+    unsigned m_depth = RingDepthInMemory;
 };
 
 DigestBatch::DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings)

@@ -69,6 +69,8 @@ public:
 
     [[nodiscard]] qint64 bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
     [[nodiscard]] Reader reader() const { return m_settings.reader; }
+    // Files whose bytes were read ahead through a ring (none when the system refuses rings).
+    [[nodiscard]] qint64 filesReadAhead() const { return m_readAhead.load(std::memory_order_relaxed); }
 
     // How far ahead of the file taken the threads may go, at most; fewer when the process may not open
     // that many files, since each file ahead may be held open until its rename.
@@ -86,6 +88,7 @@ private:
     OrderedWindow<FileResult> m_window;
     std::atomic<bool> m_cancel { false };
     std::atomic<qint64> m_bytesRead { 0 };
+    std::atomic<qint64> m_readAhead { 0 };
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;
 };

@@ -91,6 +91,7 @@ public:
     OpenedFile &operator=(const OpenedFile &) = delete;
 
 private:
+    friend class ReadRing; // reads by descriptor
     OpenedFile() = default;
     int m_fd = -1; // closed here unless m_file took it
     Access m_access = Access::Read;

@@ -109,7 +109,9 @@ struct Engine::Lane
     std::uint64_t id = 0;
     std::unique_ptr<Source> source;
     std::byte *buffer = nullptr;
-    std::size_t begin = 0; // the bytes not yet compressed are buffer[begin, end)
+    // Where the lane's bytes are: its buffer, or memory the source lent it.
+    const std::byte *data = nullptr;
+    std::size_t begin = 0; // the bytes not yet compressed are data[begin, end)
     std::size_t end = 0;
     std::uint64_t length = 0; // bytes read so far
 };
@@ -145,8 +147,10 @@ Engine::Engine(Kernel kernel, std::size_t chunkBytes)
     m_chunkBytes = std::max((chunkBytes + kBlock - 1) / kBlock * kBlock, 2 * kBlock);
     m_buffers.reset(static_cast<std::byte *>(::operator new[](bufferBytes(), kBufferAlignment)));
     m_laneState.reset(new Lane[std::size_t(m_lanes)]);
-    for (int i = 0; i < m_lanes; ++i)
+    for (int i = 0; i < m_lanes; ++i) {
         m_laneState[i].buffer = m_buffers.get() + std::size_t(i) * m_chunkBytes;
+        m_laneState[i].data = m_laneState[i].buffer;
+    }
 }
 
 Engine::~Engine() = default;
@@ -170,7 +174,7 @@ void Engine::run(const NextJob &next, const Finished &finished)
             if (!prepare(lane, i, next, finished, moreJobs))
                 continue;
             count = std::min(count, (lane.end - lane.begin) / kBlock);
-            blocks[i] = reinterpret_cast<const std::uint8_t *>(lane.buffer + lane.begin);
+            blocks[i] = reinterpret_cast<const std::uint8_t *>(lane.data + lane.begin);
             anyData = blocks[i];
         }
         if (!anyData)
@@ -218,9 +222,26 @@ bool Engine::prepare(Lane &lane, int index, const NextJob &next, const Finished 
 
         // The partial block left over goes to the front; the next read lands right behind it.
         const std::size_t tail = lane.end - lane.begin;
-        std::memmove(lane.buffer, lane.buffer + lane.begin, tail);
+        std::memmove(lane.buffer, lane.data + lane.begin, tail);
+        lane.data = lane.buffer;
         lane.begin = 0;
         lane.end = tail;
+        if (tail == 0) {
+            // Bytes the source already holds are compressed where they are.
+            const std::span<const std::byte> lent = lane.source->lend();
+            if (lent.size() >= kBlock) {
+                lane.data = lent.data();
+                lane.end = lent.size();
+                lane.length += lent.size();
+                continue;
+            }
+            if (!lent.empty()) {
+                std::memcpy(lane.buffer, lent.data(), lent.size());
+                lane.end = lent.size();
+                lane.length += lent.size();
+                continue;
+            }
+        }
         const std::size_t room = m_chunkBytes - tail;
         const std::ptrdiff_t got = lane.source->read(lane.buffer + tail, room);
         if (got < 0 || std::size_t(got) > room) {
@@ -256,6 +277,7 @@ void Engine::startJob(Lane &lane, int index, Job job)
     lane.padded = false;
     lane.id = job.id;
     lane.source = std::move(job.source);
+    lane.data = lane.buffer;
     lane.begin = lane.end = 0;
     lane.length = 0;
     for (int r = 0; r < 4; ++r)
@@ -288,6 +310,7 @@ void Engine::releaseAll()
         lane.source.reset();
         lane.active = false;
         lane.padded = false;
+        lane.data = lane.buffer;
         lane.begin = lane.end = 0;
     }
 }

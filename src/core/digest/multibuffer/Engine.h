@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace md5mb {
 
@@ -32,6 +33,9 @@ public:
     virtual ~Source() = default;
     // Bytes copied into `into` (1..max), 0 at the end of the stream, or -errno on failure.
     virtual std::ptrdiff_t read(std::byte *into, std::size_t max) = 0;
+    // The next bytes of the stream when the source already holds them in memory, lent instead of
+    // copied: they count as read and must stay where they are until the job ends. Empty: call read().
+    virtual std::span<const std::byte> lend() { return {}; }
 };
 
 struct Job
