@@ -572,6 +572,22 @@ private Q_SLOTS:
         qunsetenv("MARBETO_MD5_KERNEL");
         QCOMPARE(chosen, std::min(best, ceiling));
     }
+
+    // The engine's own reading of the processor agrees with the compiler's: a kernel wrongly thought
+    // missing would only make every run slower, and tests of it would skip without a word.
+    void kernelsFoundAsTheCompilerFindsThem()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_cpu_init();
+        QCOMPARE(md5mb::kernelAvailable(Kernel::Avx2), bool(__builtin_cpu_supports("avx2")));
+        QCOMPARE(md5mb::kernelAvailable(Kernel::Avx512),
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                && __builtin_cpu_supports("avx512vl"));
+#else
+        QSKIP("only x86 processors have these kernels");
+#endif
+        QVERIFY(md5mb::kernelAvailable(Kernel::Scalar));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMd5MultiBuffer)

@@ -35,8 +35,11 @@ FileResult failed(platform::Failure failure)
 
 // Files held open at once: those ahead, the one being finished, and a few for each thread's own use,
 // within what the process may still open.
-std::size_t lookAheadFor(int threads)
+std::size_t lookAheadFor(std::size_t files, int threads)
 {
+    if (files <= 1)
+        return 1; // nothing to read ahead of; spares the look at the open files
+
     constexpr qint64 Spare = 8;
     const qint64 room = platform::openFilesAvailable() - Spare - 2 * qint64(std::max(threads, 1));
     return std::size_t(std::clamp<qint64>(room, 1, qint64(DigestBatch::MaxLookAhead)));
@@ -352,7 +355,7 @@ private:
 DigestBatch::DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings)
     : m_jobs(std::move(jobs))
     , m_settings(std::move(settings))
-    , m_window(m_jobs.size(), lookAheadFor(m_settings.threads))
+    , m_window(m_jobs.size(), lookAheadFor(m_jobs.size(), m_settings.threads))
 {
     const auto wanted = std::count_if(m_jobs.begin(), m_jobs.end(), [](const ReadJob &j) { return !j.skip; });
     // A lone file has no lanes to share: it is one chain, its reads overlapped with its hashing.

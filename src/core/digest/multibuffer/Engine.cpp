@@ -11,6 +11,10 @@
 #include <new>
 #include <string_view>
 
+#if MARBETO_MD5MB_X86
+#include <cpuid.h>
+#endif
+
 namespace md5mb {
 
 namespace {
@@ -18,19 +22,45 @@ namespace {
 constexpr std::size_t kBlock = 64;
 constexpr std::align_val_t kBufferAlignment { 64 };
 
+#if MARBETO_MD5MB_X86
+struct CpuVectors
+{
+    bool avx2 = false;
+    bool avx512 = false; // F, BW and VL: the kernel's file is built with all three
+};
+
+// Asked once, and only when an engine is wanted: in a virtual machine each cpuid instruction can cost
+// microseconds, which a program that digests one small file and ends would feel.
+CpuVectors detectVectors()
+{
+    CpuVectors found;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX))
+        return found;
+    // The registers must also be saved by the system across switches (XCR0).
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    const bool ymm = (low & 0x6) == 0x6;
+    const bool zmm = ymm && (low & 0xe0) == 0xe0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return found;
+    found.avx2 = ymm && (b & bit_AVX2);
+    found.avx512 = zmm && (b & bit_AVX512F) && (b & bit_AVX512BW) && (b & bit_AVX512VL);
+    return found;
+}
+#endif
+
 bool cpuSupports(Kernel kernel)
 {
 #if MARBETO_MD5MB_X86
-    __builtin_cpu_init();
+    static const CpuVectors vectors = detectVectors();
     switch (kernel) {
     case Kernel::Scalar:
         return true;
     case Kernel::Avx2:
-        return __builtin_cpu_supports("avx2");
+        return vectors.avx2;
     case Kernel::Avx512:
-        // The kernel's file is built with all three, so the compiler may use any of them.
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-            && __builtin_cpu_supports("avx512vl");
+        return vectors.avx512;
     }
     return false;
 #else
