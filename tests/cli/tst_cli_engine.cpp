@@ -558,7 +558,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, command);
         Fixture fixture;
-        const int count = 9000; // more than two batches of 4,096
+        const int count = 9000; // several batches
         QCOMPARE(::mkdir(fixture.path("lote").constData(), 0755), 0);
         for (int i = 0; i < count; ++i)
             QVERIFY(put(fixture.path("lote/" + QByteArray::number(i) + ".txt"), QByteArray::number(i)));

@@ -24,7 +24,8 @@ public:
     {
         ReadSettings read;
         bool keepOpen = false; // files stay open after their digest, for a rename that checks them
-        std::size_t batchSize = 4096; // files walked and planned ahead of their reading
+        // Files walked and planned ahead of their reading; two batches are under way at once.
+        std::size_t batchSize = 2048;
     };
     // The next plan, or nothing at the end.
     using NextPlan = std::function<std::optional<Plan>()>;
@@ -52,9 +53,11 @@ public:
     [[nodiscard]] std::optional<Done> next(const std::function<void()> &tick = {},
         std::chrono::milliseconds interval = std::chrono::milliseconds(200))
     {
-        if (m_index >= m_plans.size() && !startBatch())
+        if (m_index >= m_current.plans.size() && !advance())
             return std::nullopt;
-        Done done { std::move(m_plans[m_index]), m_digests->take(m_index, tick, interval) };
+        if (!m_next.digests)
+            m_next = planBatch(m_current.digests->capacity());
+        Done done { std::move(m_current.plans[m_index]), m_current.digests->take(m_index, tick, interval) };
         ++m_index;
         ++m_filesDone;
         return done;
@@ -64,14 +67,17 @@ public:
     void cancel()
     {
         m_cancelled = true;
-        if (m_digests)
-            m_digests->cancel();
+        if (m_current.digests)
+            m_current.digests->cancel();
+        if (m_next.digests)
+            m_next.digests->cancel();
     }
 
     [[nodiscard]] qsizetype filesDone() const { return m_filesDone; }
     [[nodiscard]] qint64 bytesRead() const
     {
-        return m_bytesBefore + (m_digests ? m_digests->bytesRead() : 0);
+        return m_bytesBefore + (m_current.digests ? m_current.digests->bytesRead() : 0)
+            + (m_next.digests ? m_next.digests->bytesRead() : 0);
     }
     // Known once the last plan has been seen while the first batch was planned; -1 until then.
     [[nodiscard]] qsizetype totalFiles() const { return m_totalFiles; }
@@ -80,49 +86,70 @@ public:
     void countBytes(qint64 bytes) { m_plannedBytes += bytes; }
 
 private:
-    bool startBatch()
+    struct Batch
     {
-        if (m_digests)
-            m_bytesBefore += m_digests->bytesRead();
-        m_digests.reset();
+        std::vector<Plan> plans;
+        std::unique_ptr<DigestBatch> digests;
+    };
+
+    // Moves on to the batch planned ahead, or plans one now.
+    bool advance()
+    {
+        if (m_current.digests)
+            m_bytesBefore += m_current.digests->bytesRead();
         // A batch's plans go with it, so that one long batch leaves nothing behind for the next.
-        std::vector<Plan>().swap(m_plans);
+        m_current = {};
         m_index = 0;
-        if (m_ended || m_cancelled)
+        if (!m_next.digests)
+            m_next = planBatch(0);
+        if (!m_next.digests)
             return false;
-        m_plans.reserve(m_settings.batchSize);
-        while (m_plans.size() < m_settings.batchSize) {
+        m_current = std::move(m_next);
+        m_next = {};
+        return true;
+    }
+
+    // The next batch, its reads started. While one batch is handed out the next is walked, planned
+    // and read, so that neither the walk nor the reads wait for the other. `reserved`: the files the
+    // batch under way may still hold open.
+    Batch planBatch(std::size_t reserved)
+    {
+        Batch batch;
+        if (m_ended || m_cancelled)
+            return batch;
+        batch.plans.reserve(m_settings.batchSize);
+        while (batch.plans.size() < m_settings.batchSize) {
             auto plan = m_nextPlan();
             if (!plan) {
                 m_ended = true;
                 break;
             }
-            m_plans.push_back(std::move(*plan));
+            batch.plans.push_back(std::move(*plan));
         }
-        if (m_plans.empty())
-            return false;
+        if (batch.plans.empty())
+            return batch;
         if (m_first && m_ended) {
-            m_totalFiles = qsizetype(m_plans.size());
+            m_totalFiles = qsizetype(batch.plans.size());
             m_totalBytes = m_plannedBytes;
         }
         m_first = false;
         std::vector<ReadJob> jobs;
-        jobs.reserve(m_plans.size());
-        for (const Plan &plan : m_plans) {
+        jobs.reserve(batch.plans.size());
+        for (const Plan &plan : batch.plans) {
             const auto path = m_pathToRead(plan);
             jobs.push_back({ path.value_or(QString()), m_settings.keepOpen, !path.has_value(),
                 path && m_lookedAt ? m_lookedAt(plan) : platform::FileIdentity {} });
         }
-        m_digests = std::make_unique<DigestBatch>(std::move(jobs), m_settings.read);
-        return true;
+        batch.digests = std::make_unique<DigestBatch>(std::move(jobs), m_settings.read, reserved);
+        return batch;
     }
 
     Settings m_settings;
     NextPlan m_nextPlan;
     PathToRead m_pathToRead;
     LookedAt m_lookedAt;
-    std::vector<Plan> m_plans;
-    std::unique_ptr<DigestBatch> m_digests;
+    Batch m_current;
+    Batch m_next;
     std::size_t m_index = 0;
     qsizetype m_filesDone = 0;
     qint64 m_bytesBefore = 0;

@@ -35,13 +35,13 @@ FileResult failed(platform::Failure failure)
 
 // Files held open at once: those ahead, the one being finished, and a few for each thread's own use,
 // within what the process may still open.
-std::size_t lookAheadFor(std::size_t files, int threads)
+std::size_t lookAheadFor(std::size_t files, int threads, std::size_t reserved)
 {
     if (files <= 1)
         return 1; // nothing to read ahead of; spares the look at the open files
-
     constexpr qint64 Spare = 8;
-    const qint64 room = platform::openFilesAvailable() - Spare - 2 * qint64(std::max(threads, 1));
+    const qint64 room
+        = platform::openFilesAvailable() - Spare - 2 * qint64(std::max(threads, 1)) - qint64(reserved);
     return std::size_t(std::clamp<qint64>(room, 1, qint64(DigestBatch::MaxLookAhead)));
 }
 
@@ -352,10 +352,10 @@ private:
     unsigned m_depth = RingDepthInMemory;
 };
 
-DigestBatch::DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings)
+DigestBatch::DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings, std::size_t reservedFiles)
     : m_jobs(std::move(jobs))
     , m_settings(std::move(settings))
-    , m_window(m_jobs.size(), lookAheadFor(m_jobs.size(), m_settings.threads))
+    , m_window(m_jobs.size(), lookAheadFor(m_jobs.size(), m_settings.threads, reservedFiles))
 {
     const auto wanted = std::count_if(m_jobs.begin(), m_jobs.end(), [](const ReadJob &j) { return !j.skip; });
     // A lone file has no lanes to share: it is one chain, its reads overlapped with its hashing.
@@ -381,7 +381,7 @@ DigestBatch::DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings)
     if (lone) {
         const auto job = std::find_if(m_jobs.begin(), m_jobs.end(), [](const ReadJob &j) { return !j.skip; });
         const platform::FileIdentity &seen = job->lookedAt;
-        if (seen.kind == platform::FileKind::Regular && seen.size <= digest::ChunkSize) {
+        if (seen.kind == platform::FileKind::Regular && seen.size >= 0 && seen.size <= digest::ChunkSize) {
             // Read at once when taken: a thread would cost more than the file.
             m_workers.push_back(makeWorker());
             return;

@@ -55,7 +55,8 @@ struct ReadSettings
 class DigestBatch
 {
 public:
-    DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings);
+    // `reservedFiles`: files that other work under way may still open, left out of the look-ahead.
+    DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings, std::size_t reservedFiles = 0);
     ~DigestBatch();
     DigestBatch(const DigestBatch &) = delete;
     DigestBatch &operator=(const DigestBatch &) = delete;
@@ -69,6 +70,8 @@ public:
 
     [[nodiscard]] qint64 bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
     [[nodiscard]] Reader reader() const { return m_settings.reader; }
+    // How many files may be under way or waiting at once, held open at most.
+    [[nodiscard]] std::size_t capacity() const { return m_window.capacity(); }
     // Files whose bytes were read ahead through a ring (none when the system refuses rings).
     [[nodiscard]] qint64 filesReadAhead() const { return m_readAhead.load(std::memory_order_relaxed); }
 

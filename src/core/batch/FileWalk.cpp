@@ -48,9 +48,10 @@ QString joinPath(const QString &folder, const QString &name)
     return folder + platform::PathSeparator + name;
 }
 
-FileWalk::FileWalk(QStringList given, bool recursive)
+FileWalk::FileWalk(QStringList given, bool recursive, Looks looks)
     : m_given(std::move(given))
     , m_recursive(recursive)
+    , m_looks(looks)
 { }
 
 std::optional<Input> FileWalk::enter(const QString &folder, const platform::FileIdentity &id)
@@ -75,7 +76,14 @@ std::optional<Input> FileWalk::next()
                 m_stack.pop_back();
                 continue;
             }
-            const QString path = joinPath(top.folder, top.entries.at(top.index++).name);
+            const platform::FolderEntry entry = top.entries.at(top.index++);
+            const QString path = joinPath(top.folder, entry.name);
+            if (entry.kind == FileKind::Regular && m_looks == Looks::OnlyWhatTheListingCannotTell) {
+                Input input;
+                input.path = path;
+                input.target.kind = FileKind::Regular;
+                return input;
+            }
             Input input = inputFor(path);
             if (input.isLink && input.target.kind == FileKind::Folder)
                 continue; // not followed: the walk stays inside the tree

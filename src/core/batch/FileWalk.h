@@ -17,7 +17,9 @@ struct Input
 {
     QString path; // byte-exact
     bool isLink = false; // the path itself is a symbolic link
-    platform::FileIdentity target; // what the path leads to, links followed (kind Missing: nothing)
+    // What the path leads to, links followed (kind Missing: nothing). A walk that looks only at what a
+    // listing tells knows of a regular file in a folder only its kind (size -1, no device or inode).
+    platform::FileIdentity target;
     QString problem; // non-empty: the file cannot be worked on, and why (found while listing)
 };
 
@@ -30,7 +32,12 @@ struct Input
 class FileWalk
 {
 public:
-    FileWalk(QStringList given, bool recursive);
+    // How much a walk looks at the files it finds in folders. A folder's listing already tells a
+    // regular file from the rest; its size, times and identity cost a look of its own, which a run
+    // that renames nothing and shows no total can leave to the file's open.
+    enum class Looks { EveryFile, OnlyWhatTheListingCannotTell };
+
+    FileWalk(QStringList given, bool recursive, Looks looks = Looks::EveryFile);
     [[nodiscard]] std::optional<Input> next();
 
 private:
@@ -46,6 +53,7 @@ private:
     QStringList m_given;
     qsizetype m_nextGiven = 0;
     bool m_recursive = false;
+    Looks m_looks = Looks::EveryFile;
     std::vector<Level> m_stack;
     std::set<std::pair<quint64, quint64>> m_walked;
 };

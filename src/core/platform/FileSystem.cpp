@@ -227,7 +227,9 @@ Result<std::unique_ptr<OpenedFile>> OpenedFile::open(
     constexpr int Looks = 3;
     for (int look = 0;; ++look) {
         const qint64 startNs = fileClockNow();
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !identityFrom(st).sameFile(before.value())) {
+        const bool identified = before->device != 0 || before->inode != 0;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+            || (identified && !identityFrom(st).sameFile(before.value()))) {
             ::close(fd);
             return notRegular();
         }

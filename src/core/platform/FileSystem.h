@@ -67,7 +67,8 @@ public:
     // Looks at the entry first and refuses, without opening it, anything that is not a regular file
     // (a pipe would block or hurt its writer, a device could become our terminal). Never creates.
     // `lookedAt` is the entry's state when the caller has just looked at it (a walk of its folder):
-    // a regular file is then opened without looking again.
+    // a regular file is then opened without looking again. Without a device and inode (a folder's
+    // listing told only its kind), the open takes whatever regular file it finds there.
     [[nodiscard]] static Result<std::unique_ptr<OpenedFile>> open(
         const QString &path, Access access, const FileIdentity *lookedAt = nullptr);
 
