@@ -244,16 +244,15 @@ private Q_SLOTS:
         QCOMPARE(run.err.size(), 6);
         QCOMPARE(run.err.at(0),
             p + QStringLiteral("sin_punto: El archivo seleccionado no tiene ninguna extención válida"));
-        QCOMPARE(run.err.at(1),
-            p
-                + QStringLiteral(
-                    "falta.txt: El archivo no se encuentra en el path seleccionado, corrobore la "
-                    "ubicación del archivo al que quiere generarle HASH"));
-        QVERIFY(run.err.at(2).startsWith(
-            p + QStringLiteral("tomado.txt: no se renombró: ya existe «") + takenName + u'»'));
-        QVERIFY(run.err.at(3).startsWith(p + longName
-            + QStringLiteral(": no se renombró: el nombre nuevo es "
-                             "demasiado largo")));
+        QCOMPARE(run.err.at(1), p + QStringLiteral("falta.txt: no existe el archivo o la carpeta"));
+        QCOMPARE(run.err.at(2),
+            p + QStringLiteral("tomado.txt: no se renombró: ya existe «") + takenName
+                + QStringLiteral("»; los dos archivos quedan como estaban"));
+        QCOMPARE(run.err.at(3),
+            p + longName
+                + QStringLiteral(": no se renombró: el nombre es demasiado largo (el nombre nuevo tiene %1 "
+                                 "caracteres)")
+                      .arg(longName.size() + 33));
         QVERIFY(run.err.at(4).startsWith(p + QStringLiteral("tubo.fifo: ")));
         QVERIFY(run.err.at(4).contains(QStringLiteral("no es un archivo común")));
         QCOMPARE(run.err.at(5), p + QStringLiteral("carpeta.d: es una carpeta; use -r para recorrerla"));
@@ -312,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(withMissing.out, QStringList { changed + differs.arg(wrong, digest) });
         QCOMPARE(withMissing.err,
             QStringList {
-                QStringLiteral("marbeto-cli: falta_%1.txt: No se encontró el archivo").arg(digest) });
+                QStringLiteral("marbeto-cli: falta_%1.txt: no existe el archivo o la carpeta").arg(digest) });
 
         // A tag in lower case is the same digest: --cambiar leaves it.
         const CliRun allCorrect = runCli(
@@ -436,10 +435,9 @@ private Q_SLOTS:
         QVERIFY(read.finished);
         QCOMPARE(read.status, 2);
         QCOMPARE(read.err,
-            (QStringList { QStringLiteral("marbeto-cli: secreto.txt: Permiso denegado: no se puede leer el "
-                                          "archivo"),
-                QStringLiteral("marbeto-cli: arbol/cerrada: no se pudo leer la carpeta: Permiso "
-                               "denegado") }));
+            (QStringList { QStringLiteral("marbeto-cli: secreto.txt: permiso denegado"),
+                QStringLiteral(
+                    "marbeto-cli: arbol/cerrada: no se pudo leer la carpeta: permiso denegado") }));
         QCOMPARE(read.out,
             md5sumLines(folder(), { QStringLiteral("arbol/z.txt"), QStringLiteral("legible.txt") }));
 
@@ -450,7 +448,7 @@ private Q_SLOTS:
         QCOMPARE(renamed.out, QStringList());
         QCOMPARE(renamed.err,
             QStringList { QStringLiteral("marbeto-cli: solo_lectura/quieto.txt: no se renombró: "
-                                         "Permiso denegado en la carpeta") });
+                                         "permiso denegado") });
         QCOMPARE(namesIn(at(QStringLiteral("solo_lectura"))), QStringList { QStringLiteral("quieto.txt") });
 
         // Let the temporary folder be removed.

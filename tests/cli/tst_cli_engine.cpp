@@ -238,10 +238,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("unprivileged");
         QTest::newRow("unreadable") << FileChange(
             [](const QByteArray &path) { QCOMPARE(::chmod(path.constData(), 0), 0); })
-                                    << QByteArray("Permiso denegado") << true;
+                                    << QByteArray("permiso denegado") << true;
         QTest::newRow("deleted before its read")
             << FileChange([](const QByteArray &path) { QCOMPARE(::unlink(path.constData()), 0); })
-            << QByteArray("No se encontró el archivo") << false;
+            << QByteArray("no existe el archivo o la carpeta") << false;
         QTest::newRow("a pipe among the files") << FileChange([](const QByteArray &path) {
             QCOMPARE(::unlink(path.constData()), 0);
             QCOMPARE(::mkfifo(path.constData(), 0644), 0);

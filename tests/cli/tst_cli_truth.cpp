@@ -125,13 +125,10 @@ private Q_SLOTS:
             QVERIFY(put(f.path("a.txt"), "a"));
             e["a.txt"] = "a";
         };
-        for (const QByteArray command : { "consultar", "corroborar" })
+        for (const QByteArray command : { "consultar", "corroborar", "generar" })
             QTest::addRow("an empty argument is a missing file, %s", command.constData())
                 << oneFile << QList<QByteArray> { command, "" } << 2 << QByteArray()
-                << QByteArray("marbeto-cli: : No se encontró el archivo\n");
-        QTest::newRow("an empty argument is a missing file, generar")
-            << oneFile << QList<QByteArray> { "generar", "" } << 2 << QByteArray()
-            << QByteArray("marbeto-cli: : El archivo no se encuentra en el path seleccionado");
+                << QByteArray("marbeto-cli: : no existe el archivo o la carpeta\n");
 
         QTest::newRow("a name ending in CR is escaped as md5sum does") << Setup([=](Fixture &f, Listing &e) {
             QVERIFY(put(f.path("a.txt\r"), "r"));

@@ -19,6 +19,7 @@ struct Input
     bool isLink = false; // the path itself is a symbolic link
     platform::FileIdentity target; // what the path leads to, links followed (kind Missing: nothing)
     QString problem; // non-empty: the file cannot be worked on, and why (found while listing)
+    QString problemReason; // the same in the system's own words, when the system gave them
 };
 
 // The files to work on, one at a time and in order, so that a run over a huge tree holds only the
