@@ -67,16 +67,6 @@ QList<QByteArray> putFiles(const Fixture &fixture, const QList<qsizetype> &lengt
     return contents;
 }
 
-// The kernel the program is told to use, for as long as this lives.
-struct KernelSetting
-{
-    explicit KernelSetting(const QByteArray &kernel)
-    {
-        ::setenv("MARBETO_MD5_KERNEL", kernel.constData(), 1);
-    }
-    ~KernelSetting() { ::unsetenv("MARBETO_MD5_KERNEL"); }
-};
-
 std::optional<md5mb::Kernel> kernelNamed(const QByteArray &name)
 {
     for (const auto kernel : { md5mb::Kernel::Scalar, md5mb::Kernel::Avx2, md5mb::Kernel::Avx512 }) {
@@ -221,8 +211,7 @@ private Q_SLOTS:
             arguments += names;
         }
 
-        const KernelSetting setting(kernel);
-        const Ran ran = spawn(fixture.root, arguments);
+        const Ran ran = spawn(fixture.root, arguments, { .environment = { "MARBETO_MD5_KERNEL=" + kernel } });
         QCOMPARE(ran.err, QByteArray());
         QCOMPARE(ran.out, expectedOut);
         QCOMPARE(ran.status, status);
@@ -254,7 +243,6 @@ private Q_SLOTS:
         QFETCH(FileChange, spoil);
         QFETCH(QByteArray, message);
         QFETCH(bool, unprivileged);
-        const bool asNobody = unprivileged && ::geteuid() == 0;
 
         Fixture fixture;
         QCOMPARE(::chmod(fixture.root.constData(), 0755), 0);
@@ -264,16 +252,13 @@ private Q_SLOTS:
         spoil(fixture.path(nameOf(spoilt)));
 
         QList<QByteArray> arguments { Cli, "-j", "2", "consultar" };
-        if (asNobody)
-            arguments = QList<QByteArray> { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" }
-                + arguments;
         QByteArray expectedOut;
         for (int i = 0; i < contents.size(); ++i) {
             arguments.append(nameOf(i));
             if (i != spoilt)
                 expectedOut += md5(contents[i]) + "  " + nameOf(i) + '\n';
         }
-        const Ran ran = spawn(fixture.root, arguments);
+        const Ran ran = spawn(fixture.root, arguments, { .unprivileged = unprivileged });
         QCOMPARE(ran.out, expectedOut);
         QVERIFY2(ran.err.startsWith("marbeto-cli: " + nameOf(spoilt) + ": "), ran.err.constData());
         QVERIFY2(ran.err.contains(message), ran.err.constData());
@@ -293,14 +278,14 @@ private Q_SLOTS:
         QVERIFY(!contents.isEmpty());
         // LeakSanitizer needs a thread of its own at exit, which this limit refuses: no leak check here.
         const QByteArray noLeakCheck = "ASAN_OPTIONS=" + qgetenv("ASAN_OPTIONS") + ":detect_leaks=0";
-        QList<QByteArray> arguments { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-            "prlimit", "--nproc=1", "--", "env", noLeakCheck, Cli, "-j", "4", "consultar" };
+        QList<QByteArray> arguments { "prlimit", "--nproc=1", "--", "env", noLeakCheck, Cli, "-j", "4",
+            "consultar" };
         QByteArray expectedOut;
         for (int i = 0; i < contents.size(); ++i) {
             arguments.append(nameOf(i));
             expectedOut += md5(contents[i]) + "  " + nameOf(i) + '\n';
         }
-        const Ran ran = spawn(fixture.root, arguments);
+        const Ran ran = spawn(fixture.root, arguments, { .unprivileged = true });
         QCOMPARE(ran.err, QByteArray());
         QCOMPARE(ran.out, expectedOut);
         QCOMPARE(ran.status, 0);

@@ -236,7 +236,7 @@ private Q_SLOTS:
             fds[1] = ::open("/dev/full", O_WRONLY);
             QVERIFY(fds[1] >= 0);
         }
-        const Ran ran = spawn(fixture.root, { Cli, "generar", "a.txt", "b.txt" }, fds[1]);
+        const Ran ran = spawn(fixture.root, { Cli, "generar", "a.txt", "b.txt" }, { .stdoutFd = fds[1] });
         ::close(fds[1]);
         QCOMPARE(ran.status, 2);
         QVERIFY2(ran.err.contains("marbeto-cli: error de escritura"), ran.err.constData());
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QVERIFY(put(fixture.path("doc.txt"), "doc"));
         const int out = ::open(fixture.path("salida.log").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         QVERIFY(out >= 0);
-        const Ran ran = spawn(fixture.root, { Cli, "generar", "-r", "." }, out);
+        const Ran ran = spawn(fixture.root, { Cli, "generar", "-r", "." }, { .stdoutFd = out });
         ::close(out);
         QCOMPARE(ran.status, 2);
         QVERIFY2(ran.err.contains("./salida.log: es el archivo en el que marbeto-cli escribe"),
@@ -342,7 +342,8 @@ private Q_SLOTS:
         int master = -1;
         int slave = -1;
         QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        const Ran onTerminal = spawn(fixture.root, { Cli, "consultar", forged, "falta\x1b[2J.txt" }, slave);
+        const Ran onTerminal
+            = spawn(fixture.root, { Cli, "consultar", forged, "falta\x1b[2J.txt" }, { .stdoutFd = slave });
         ::close(slave);
         QByteArray shown;
         char buffer[4096];
@@ -421,14 +422,14 @@ private Q_SLOTS:
         QByteArray expectedOut;
         // LeakSanitizer needs a thread of its own at exit, which this limit refuses: no leak check here.
         const QByteArray noLeakCheck = "ASAN_OPTIONS=" + qgetenv("ASAN_OPTIONS") + ":detect_leaks=0";
-        QList<QByteArray> arguments { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-            "prlimit", "--nproc=1", "--", "env", noLeakCheck, Cli, "-j", "16", "consultar" };
+        QList<QByteArray> arguments { "prlimit", "--nproc=1", "--", "env", noLeakCheck, Cli, "-j", "16",
+            "consultar" };
         for (const QByteArray name : { "1", "2", "3", "4", "5" }) {
             QVERIFY(put(fixture.path(name), name));
             arguments.append(name);
             expectedOut += md5(name) + "  " + name + '\n';
         }
-        const Ran ran = spawn(fixture.root, arguments);
+        const Ran ran = spawn(fixture.root, arguments, { .unprivileged = true });
         QCOMPARE(ran.err, QByteArray());
         QCOMPARE(ran.out, expectedOut);
         QCOMPARE(ran.status, 0);
