@@ -130,6 +130,16 @@ private Q_SLOTS:
                 << oneFile << QList<QByteArray> { command, "" } << 2 << QByteArray()
                 << QByteArray("marbeto-cli: : no existe el archivo o la carpeta\n");
 
+        // The system's reason, not the windows' numbered text, and the next file is still worked on.
+        QTest::newRow("a link that loops is said in the system's words") << Setup([](Fixture &f, Listing &e) {
+            QVERIFY(::symlink("bucle.txt", f.path("bucle.txt").constData()) == 0);
+            QVERIFY(put(f.path("a.txt"), "a"));
+            e["bucle.txt"] = "-> bucle.txt";
+            e["a_" + md5("a") + ".txt"] = "a";
+        }) << QList<QByteArray> { "generar", "bucle.txt", "a.txt" } << 2
+                                                                         << "a.txt -> a_" + md5("a")
+                + ".txt\n" << QByteArray("marbeto-cli: bucle.txt: demasiados enlaces simbólicos seguidos\n");
+
         QTest::newRow("a name ending in CR is escaped as md5sum does") << Setup([=](Fixture &f, Listing &e) {
             QVERIFY(put(f.path("a.txt\r"), "r"));
             QVERIFY(put(f.path("a.txt"), "otro"));
