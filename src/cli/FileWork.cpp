@@ -5,6 +5,7 @@
 #include "platform/RawPath.h"
 #include "platform/VbError.h"
 
+#include <cerrno>
 #include <map>
 
 namespace cli {
@@ -39,36 +40,22 @@ QByteArray resultLine(const QByteArray &before, const QList<QString> &names, con
 
 namespace {
 
-QString readFailureText(Command command, const platform::Failure &failure)
+// A rename's failure in the system's words, with what only this program knows: the name that was
+// taken, and that neither file was touched; the length of a name too long.
+QString renameFailureText(const platform::Failure &failure, const QString &newPath)
 {
-    switch (failure.number) {
-    case platform::FileNotFound:
-        return command == Command::Generar ? texts::fileNotFound().join(QString()) : failure.description;
-    case platform::PermissionDenied:
-        return QStringLiteral("Permiso denegado: no se puede leer el archivo");
-    default:
-        return failure.description;
-    }
-}
-
-QString renameFailureText(Command command, const platform::Failure &failure, const QString &newPath)
-{
+    const QString notRenamed = QStringLiteral("no se renombró: ");
     switch (failure.number) {
     case platform::FileExists:
-        return QStringLiteral("no se renombró: ya existe «%1»; los dos archivos quedan como estaban")
-            .arg(naming::fileNameOf(newPath));
+        return notRenamed
+            + QStringLiteral("ya existe «%1»; los dos archivos quedan como estaban")
+                  .arg(naming::fileNameOf(newPath));
     case platform::BadFileName:
-        return QStringLiteral(
-            "no se renombró: el nombre nuevo es demasiado largo o no es válido (%1 caracteres)")
-            .arg(naming::fileNameOf(newPath).size());
-    case platform::FileNotFound:
-        return command == Command::Generar
-            ? texts::fileNotFound().join(QString())
-            : QStringLiteral("no se renombró: el archivo ya no está en su lugar");
-    case platform::PermissionDenied:
-        return QStringLiteral("no se renombró: Permiso denegado en la carpeta");
+        return notRenamed + failureText(failure)
+            + QStringLiteral(" (el nombre nuevo tiene %1 caracteres)")
+                  .arg(naming::fileNameOf(newPath).size());
     default:
-        return QStringLiteral("no se renombró: ") + failure.description;
+        return notRenamed + failureText(failure);
     }
 }
 
@@ -103,7 +90,7 @@ Outcome generated(const Plan &plan, const batch::FileResult &digest)
     const QString newPath = naming::taggedPathAtGeneration(
         naming::folderPartOf(plan.path()), plan.parts->stem, digest.digest, plan.parts->extension);
     if (const auto failed = batch::renameWhatWasRead(*digest.file, plan.path(), newPath))
-        return failure(plan.path(), renameFailureText(Command::Generar, *failed, newPath));
+        return failure(plan.path(), renameFailureText(*failed, newPath));
     Outcome outcome;
     outcome.out.append(resultLine({}, { plan.path(), newPath }, { QByteArrayLiteral(" -> ") }));
     outcome.renamedTo = newPath;
@@ -134,8 +121,7 @@ Outcome checked(const Options &options, const Plan &plan, const batch::FileResul
             outcome.err.append(problemLine(plan.path(), texts::symbolicLinkNotRenamed()));
             outcome.status = Failed;
         } else if (const auto failed = batch::renameWhatWasRead(*digest.file, plan.path(), newPath)) {
-            outcome.err.append(
-                problemLine(plan.path(), renameFailureText(Command::Corroborar, *failed, newPath)));
+            outcome.err.append(problemLine(plan.path(), renameFailureText(*failed, newPath)));
             outcome.status = Failed;
         } else {
             outcome.out.append(resultLine({}, { plan.path(), newPath }, { suffix + "; renombrado a " }));
@@ -195,13 +181,12 @@ Plan planFor(Command command, bool renames, const Input &input)
     plan.input = input;
     // An empty argument names no file, whatever the command.
     if (input.path.isEmpty()) {
-        plan.settled = failure(input.path,
-            readFailureText(
-                command, { platform::FileNotFound, platform::errorDescription(platform::FileNotFound) }));
+        plan.settled = failure(input.path, failureText(platform::failureFromErrno(ENOENT)));
         return plan;
     }
     if (!input.problem.isEmpty()) {
-        plan.settled = failure(input.path, input.problem);
+        plan.settled
+            = failure(input.path, input.problemReason.isEmpty() ? input.problem : input.problemReason);
         return plan;
     }
     const QString fileName = naming::fileNameOf(input.path);
@@ -228,9 +213,7 @@ Plan planFor(Command command, bool renames, const Input &input)
         return plan;
     // Refused without opening: a pipe would hurt its writer, a device could be a terminal.
     if (input.target.kind != FileKind::Regular) {
-        plan.settled = failure(input.path,
-            platform::errorDescription(platform::PathAccess)
-                + QStringLiteral(": no es un archivo común (carpeta, tubería, socket o dispositivo)"));
+        plan.settled = failure(input.path, failureText(platform::notRegularFile()));
     } else if (renames && isOwnOutput(input.target)) {
         plan.settled
             = failure(input.path, QStringLiteral("es el archivo en el que marbeto-cli escribe; no se lee"));
@@ -239,6 +222,11 @@ Plan planFor(Command command, bool renames, const Input &input)
 }
 
 } // namespace
+
+QString failureText(const platform::Failure &failure)
+{
+    return failure.reason.isEmpty() ? failure.description : failure.reason;
+}
 
 QByteArray problemLine(const QString &path, const QString &message)
 {
@@ -298,7 +286,7 @@ Outcome complete(const Options &options, const Plan &plan, const batch::FileResu
     if (plan.settled)
         return *plan.settled;
     if (digest.failure)
-        return failure(plan.path(), readFailureText(options.command, *digest.failure));
+        return failure(plan.path(), failureText(*digest.failure));
     switch (options.command) {
     case Command::Consultar:
         return queried(options, plan, digest);

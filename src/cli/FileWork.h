@@ -76,6 +76,10 @@ private:
 [[nodiscard]] QByteArray resultLine(
     const QByteArray &before, const QList<QString> &names, const QList<QByteArray> &between);
 
+// What the command line says of a failure: the system's own reason, or the fixed text of a failure
+// that did not come from the system.
+[[nodiscard]] QString failureText(const platform::Failure &failure);
+
 // The line every problem is reported with.
 [[nodiscard]] QByteArray problemLine(const QString &path, const QString &message);
 

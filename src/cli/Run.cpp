@@ -93,7 +93,7 @@ QList<QByteArray> utf8Lines(const QStringList &texts)
 int writeFailure(Outputs &io, int err)
 {
     const QByteArray line = QByteArrayLiteral("marbeto-cli: error de escritura en la salida: ")
-        + platform::failureFromErrno(err).description.toUtf8();
+        + failureText(platform::failureFromErrno(err)).toUtf8();
     io.err.write({ line });
     return Failed;
 }
@@ -138,7 +138,7 @@ int checkLists(const Options &options, Outputs &io)
     for (const QString &list : options.files) {
         auto opened = batch::ListEntries::open(list);
         if (!opened) {
-            problem(list, opened.failure().description);
+            problem(list, failureText(opened.failure()));
             worst = Failed;
             continue;
         }
@@ -165,7 +165,7 @@ int checkLists(const Options &options, Outputs &io)
                 worst = Failed;
                 if (!io.out.flush())
                     return writeFailure(io, errno);
-                io.err.write({ problemLine(listed.path, done->result.failure->description) });
+                io.err.write({ problemLine(listed.path, failureText(*done->result.failure)) });
                 verdict = ": NO SE PUDO LEER";
             } else if (done->result.digest == listed.digest) {
                 verdict = ": CORRECTO";
@@ -179,7 +179,8 @@ int checkLists(const Options &options, Outputs &io)
         }
         malformed += entries.malformedLines();
         if (entries.failure()) {
-            problem(list, QStringLiteral("no se pudo leer toda la lista: ") + entries.failure()->description);
+            problem(
+                list, QStringLiteral("no se pudo leer toda la lista: ") + failureText(*entries.failure()));
             worst = Failed;
         } else if (entries.goodLines() == 0) {
             problem(list, QStringLiteral("no hay ninguna línea de HASH MD5 con el formato debido"));

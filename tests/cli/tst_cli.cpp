@@ -1,11 +1,11 @@
 // Runs the built marbeto-cli on temporary folders and checks what it prints, its exit status and what
 // it leaves on disk. Digests are checked against md5sum's.
+#include "CliRun.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,61 +17,8 @@
 
 namespace {
 
-struct CliRun
-{
-    bool finished = false;
-    int status = -1;
-    QStringList out;
-    QStringList err;
-    QByteArray rawErr;
-};
-
-CliRun runCli(const QString &folder, const QStringList &arguments, const QStringList &extraEnvironment = {},
-    int timeoutMs = 120000)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &setting : extraEnvironment)
-        environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(MARBETO_CLI_PROGRAM), arguments);
-    CliRun run;
-    run.finished = process.waitForFinished(timeoutMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = lines(process.readAllStandardOutput());
-    run.rawErr = process.readAllStandardError();
-    run.err = lines(run.rawErr);
-    return run;
-}
-
-// Root reads every file, so the program then runs as "nobody" for permission checks.
-CliRun runCliUnprivileged(const QString &folder, const QStringList &arguments)
-{
-    if (::geteuid() != 0)
-        return runCli(folder, arguments);
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
-        return {};
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(setpriv,
-        QStringList { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-            QStringLiteral("--clear-groups"), QStringLiteral(MARBETO_CLI_PROGRAM) }
-            + arguments);
-    CliRun run;
-    run.finished = process.waitForFinished(60000);
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = lines(process.readAllStandardOutput());
-    run.rawErr = process.readAllStandardError();
-    run.err = lines(run.rawErr);
-    return run;
-}
+using clirun::Ran;
+using clirun::runCli;
 
 const QString NotTaggedText = QStringLiteral(
     "El Archivo seleccionado no corresponde con el formato de un archivo con HASH de Intercambio");
@@ -124,12 +71,12 @@ private Q_SLOTS:
             QStringLiteral("con espacios.txt"), QStringLiteral("sin_extension"), QStringLiteral("grande.bin"),
             QStringLiteral("-guion.txt") };
 
-        const CliRun run
+        const Ran run
             = runCli(folder(), QStringList { QStringLiteral("consultar"), QStringLiteral("--") } + files);
         QVERIFY(run.finished);
-        QCOMPARE(run.err, QStringList());
+        QCOMPARE(lines(run.err), QStringList());
         QCOMPARE(run.status, 0);
-        QCOMPARE(run.out, md5sumLines(folder(), files));
+        QCOMPARE(lines(run.out), md5sumLines(folder(), files));
         // Reading changes nothing on disk.
         QCOMPARE(namesIn(folder()).size(), 5);
     }
@@ -150,25 +97,25 @@ private Q_SLOTS:
                 files << QStringLiteral(".");
         }
 
-        const CliRun one = runCli(folder(),
+        const Ran one = runCli(folder(),
             QStringList { QStringLiteral("consultar"), QStringLiteral("-j"), QStringLiteral("1") } + files);
         QVERIFY(one.finished);
         QCOMPARE(one.status, 2);
-        QCOMPARE(one.err.size(), 2);
-        QVERIFY(one.err.at(0).startsWith(QStringLiteral("marbeto-cli: falta.dat: ")));
-        QVERIFY(one.err.at(1).startsWith(QStringLiteral("marbeto-cli: .: ")));
+        QCOMPARE(lines(one.err).size(), 2);
+        QVERIFY(lines(one.err).at(0).startsWith(QStringLiteral("marbeto-cli: falta.dat: ")));
+        QVERIFY(lines(one.err).at(1).startsWith(QStringLiteral("marbeto-cli: .: ")));
         QStringList present = files;
         present.removeAll(QStringLiteral("falta.dat"));
         present.removeAll(QStringLiteral("."));
-        QCOMPARE(one.out, md5sumLines(folder(), present));
+        QCOMPARE(lines(one.out), md5sumLines(folder(), present));
 
         for (const QStringList &jobs : { QStringList { QStringLiteral("-j"), QStringLiteral("4") },
                  QStringList { QStringLiteral("-j4") }, QStringList {} }) {
-            const CliRun many = runCli(folder(), QStringList { QStringLiteral("consultar") } + jobs + files);
+            const Ran many = runCli(folder(), QStringList { QStringLiteral("consultar") } + jobs + files);
             QVERIFY(many.finished);
             QCOMPARE(many.status, one.status);
-            QCOMPARE(many.out, one.out);
-            QCOMPARE(many.err, one.err);
+            QCOMPARE(lines(many.out), lines(one.out));
+            QCOMPARE(lines(many.err), lines(one.err));
         }
     }
 
@@ -202,11 +149,11 @@ private Q_SLOTS:
         QCOMPARE(digest.size(), 32);
         const QString tagged = before + digest + after;
 
-        const CliRun run = runCli(folder(), { QStringLiteral("generar"), name });
+        const Ran run = runCli(folder(), { QStringLiteral("generar"), name });
         QVERIFY(run.finished);
-        QCOMPARE(run.err, QStringList());
+        QCOMPARE(lines(run.err), QStringList());
         QCOMPARE(run.status, 0);
-        QCOMPARE(run.out, QStringList { name + QStringLiteral(" -> ") + tagged });
+        QCOMPARE(lines(run.out), QStringList { name + QStringLiteral(" -> ") + tagged });
         QVERIFY(!QFile::exists(at(name)));
         QCOMPARE(readFile(at(tagged)), content);
     }
@@ -233,30 +180,31 @@ private Q_SLOTS:
             QStringLiteral("carpeta.d"), QStringLiteral("último.txt") };
         QElapsedTimer timer;
         timer.start();
-        const CliRun run = runCli(folder(), QStringList { QStringLiteral("generar") } + files, {}, 20000);
+        const Ran run
+            = runCli(folder(), QStringList { QStringLiteral("generar") } + files, { .timeoutMs = 20000 });
         QVERIFY2(run.finished, "a pipe or a device held the program");
         QVERIFY(timer.elapsed() < 10000);
         QCOMPARE(run.status, 2);
-        QCOMPARE(run.out,
+        QCOMPARE(lines(run.out),
             (QStringList { QStringLiteral("primero.txt -> primero_%1.txt").arg(firstDigest),
                 QStringLiteral("último.txt -> último_%1.txt").arg(lastDigest) }));
         const QString p = QStringLiteral("marbeto-cli: ");
-        QCOMPARE(run.err.size(), 6);
-        QCOMPARE(run.err.at(0),
+        QCOMPARE(lines(run.err).size(), 6);
+        QCOMPARE(lines(run.err).at(0),
             p + QStringLiteral("sin_punto: El archivo seleccionado no tiene ninguna extención válida"));
-        QCOMPARE(run.err.at(1),
-            p
-                + QStringLiteral(
-                    "falta.txt: El archivo no se encuentra en el path seleccionado, corrobore la "
-                    "ubicación del archivo al que quiere generarle HASH"));
-        QVERIFY(run.err.at(2).startsWith(
-            p + QStringLiteral("tomado.txt: no se renombró: ya existe «") + takenName + u'»'));
-        QVERIFY(run.err.at(3).startsWith(p + longName
-            + QStringLiteral(": no se renombró: el nombre nuevo es "
-                             "demasiado largo")));
-        QVERIFY(run.err.at(4).startsWith(p + QStringLiteral("tubo.fifo: ")));
-        QVERIFY(run.err.at(4).contains(QStringLiteral("no es un archivo común")));
-        QCOMPARE(run.err.at(5), p + QStringLiteral("carpeta.d: es una carpeta; use -r para recorrerla"));
+        QCOMPARE(lines(run.err).at(1), p + QStringLiteral("falta.txt: no existe el archivo o la carpeta"));
+        QCOMPARE(lines(run.err).at(2),
+            p + QStringLiteral("tomado.txt: no se renombró: ya existe «") + takenName
+                + QStringLiteral("»; los dos archivos quedan como estaban"));
+        QCOMPARE(lines(run.err).at(3),
+            p + longName
+                + QStringLiteral(": no se renombró: el nombre es demasiado largo (el nombre nuevo tiene %1 "
+                                 "caracteres)")
+                      .arg(longName.size() + 33));
+        QVERIFY(lines(run.err).at(4).startsWith(p + QStringLiteral("tubo.fifo: ")));
+        QVERIFY(lines(run.err).at(4).contains(QStringLiteral("no es un archivo común")));
+        QCOMPARE(
+            lines(run.err).at(5), p + QStringLiteral("carpeta.d: es una carpeta; use -r para recorrerla"));
 
         // Nothing lost, nothing overwritten: every refused file is where it was, as it was.
         QCOMPARE(readFile(at(QStringLiteral("tomado.txt"))), QByteArray("el que se quiere marcar"));
@@ -291,35 +239,35 @@ private Q_SLOTS:
             QStringLiteral("sinpunto") };
         const QStringList before = namesIn(folder());
 
-        const CliRun run = runCli(folder(), QStringList { QStringLiteral("corroborar") } + files);
+        const Ran run = runCli(folder(), QStringList { QStringLiteral("corroborar") } + files);
         QVERIFY(run.finished);
         QCOMPARE(run.status, 1);
         const QString differs = QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)");
-        QCOMPARE(run.out,
+        QCOMPARE(lines(run.out),
             (QStringList { correct + QStringLiteral(": CORRECTO"), changed + differs.arg(wrong, digest),
                 lower + QStringLiteral(": CORRECTO (en minúsculas)"), glued + QStringLiteral(": CORRECTO"),
                 QStringLiteral("corto.txt: SIN HASH (") + NotTaggedText + u')',
                 QStringLiteral("sinpunto: SIN HASH (") + NotTaggedText + u')' }));
-        QCOMPARE(run.err, QStringList());
+        QCOMPARE(lines(run.err), QStringList());
         // Without --cambiar nothing is renamed.
         QCOMPARE(namesIn(folder()), before);
 
         // A file that cannot be read outweighs the ones that differ.
-        const CliRun withMissing = runCli(
+        const Ran withMissing = runCli(
             folder(), { QStringLiteral("corroborar"), changed, QStringLiteral("falta_%1.txt").arg(digest) });
         QVERIFY(withMissing.finished);
         QCOMPARE(withMissing.status, 2);
-        QCOMPARE(withMissing.out, QStringList { changed + differs.arg(wrong, digest) });
-        QCOMPARE(withMissing.err,
+        QCOMPARE(lines(withMissing.out), QStringList { changed + differs.arg(wrong, digest) });
+        QCOMPARE(lines(withMissing.err),
             QStringList {
-                QStringLiteral("marbeto-cli: falta_%1.txt: No se encontró el archivo").arg(digest) });
+                QStringLiteral("marbeto-cli: falta_%1.txt: no existe el archivo o la carpeta").arg(digest) });
 
         // A tag in lower case is the same digest: --cambiar leaves it.
-        const CliRun allCorrect = runCli(
+        const Ran allCorrect = runCli(
             folder(), { QStringLiteral("corroborar"), QStringLiteral("--cambiar"), correct, glued, lower });
         QVERIFY(allCorrect.finished);
         QCOMPARE(allCorrect.status, 0);
-        QCOMPARE(allCorrect.err, QStringList());
+        QCOMPARE(lines(allCorrect.err), QStringList());
         QCOMPARE(namesIn(folder()), before);
     }
 
@@ -337,12 +285,12 @@ private Q_SLOTS:
             QVERIFY(writeFile(at(name), "nuevo contenido"));
         QVERIFY(writeFile(at(blocker), "el que ya estaba"));
 
-        const CliRun run = runCli(folder(),
+        const Ran run = runCli(folder(),
             { QStringLiteral("corroborar"), QStringLiteral("--cambiar"), changed, correct, blocked });
         QVERIFY(run.finished);
         QCOMPARE(run.status, 2);
         const QString retagged = QStringLiteral("informe_%1.final.pdf").arg(digest);
-        QCOMPARE(run.out,
+        QCOMPARE(lines(run.out),
             (QStringList { changed
                     + QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2); "
                                      "renombrado a %3")
@@ -351,8 +299,8 @@ private Q_SLOTS:
                 blocked
                     + QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)")
                           .arg(wrong, digest) }));
-        QCOMPARE(run.err.size(), 1);
-        QVERIFY(run.err.first().startsWith(
+        QCOMPARE(lines(run.err).size(), 1);
+        QVERIFY(lines(run.err).first().startsWith(
             QStringLiteral("marbeto-cli: %1: no se renombró: ya existe «%2»").arg(blocked, blocker)));
         QCOMPARE(md5sumOf(folder(), retagged), digest);
         QCOMPARE(readFile(at(blocked)), QByteArray("nuevo contenido"));
@@ -362,9 +310,9 @@ private Q_SLOTS:
         QCOMPARE(namesIn(folder()), expected);
 
         // Once re-tagged, the file checks as correct.
-        const CliRun again = runCli(folder(), { QStringLiteral("corroborar"), retagged });
+        const Ran again = runCli(folder(), { QStringLiteral("corroborar"), retagged });
         QCOMPARE(again.status, 0);
-        QCOMPARE(again.out, QStringList { retagged + QStringLiteral(": CORRECTO") });
+        QCOMPARE(lines(again.out), QStringList { retagged + QStringLiteral(": CORRECTO") });
     }
 
     void recursiveWalkIsSortedAndDoesNotLoop()
@@ -383,28 +331,28 @@ private Q_SLOTS:
             QStringLiteral("arbol/a.txt"), QStringLiteral("arbol/b.txt"), QStringLiteral("suelto.txt") };
 
         for (const QString &option : { QStringLiteral("-r"), QStringLiteral("--recursivo") }) {
-            const CliRun run = runCli(folder(),
+            const Ran run = runCli(folder(),
                 { QStringLiteral("consultar"), QStringLiteral("arbol"), QStringLiteral("suelto.txt"),
                     option },
-                {}, 20000);
+                { .timeoutMs = 20000 });
             QVERIFY2(run.finished, "the walk did not end");
-            QCOMPARE(run.err, QStringList());
+            QCOMPARE(lines(run.err), QStringList());
             QCOMPARE(run.status, 0);
-            QCOMPARE(run.out, md5sumLines(folder(), expected));
+            QCOMPARE(lines(run.out), md5sumLines(folder(), expected));
         }
         // A trailing separator on the folder does not double in the paths.
-        const CliRun slash = runCli(
+        const Ran slash = runCli(
             folder(), { QStringLiteral("-r"), QStringLiteral("consultar"), QStringLiteral("arbol/a/") });
-        QCOMPARE(slash.out,
+        QCOMPARE(lines(slash.out),
             md5sumLines(folder(), { QStringLiteral("arbol/a/sub/y.txt"), QStringLiteral("arbol/a/z.txt") }));
 
         // generar over a tree renames exactly the listed files, once each.
-        const CliRun generated = runCli(
+        const Ran generated = runCli(
             folder(), { QStringLiteral("generar"), QStringLiteral("-r"), QStringLiteral("arbol/a") });
         QCOMPARE(generated.status, 0);
-        QCOMPARE(generated.out.size(), 2);
-        QVERIFY(generated.out.at(0).startsWith(QStringLiteral("arbol/a/sub/y.txt -> arbol/a/sub/y_")));
-        QVERIFY(generated.out.at(1).startsWith(QStringLiteral("arbol/a/z.txt -> arbol/a/z_")));
+        QCOMPARE(lines(generated.out).size(), 2);
+        QVERIFY(lines(generated.out).at(0).startsWith(QStringLiteral("arbol/a/sub/y.txt -> arbol/a/sub/y_")));
+        QVERIFY(lines(generated.out).at(1).startsWith(QStringLiteral("arbol/a/z.txt -> arbol/a/z_")));
     }
 
     void unreadableFilesAndFoldersAreReportedAndLeftAlone()
@@ -412,7 +360,7 @@ private Q_SLOTS:
         if (::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             QSKIP("running as root without setpriv(1) to drop to another user");
         QVERIFY(QFile::setPermissions(folder(), QFile::Permissions(0x7755)));
-        if (runCliUnprivileged(folder(), { QStringLiteral("--version") }).status != 0)
+        if (runCli(folder(), { QStringLiteral("--version") }, { .unprivileged = true }).status != 0)
             QSKIP("the built program cannot be run by another user from where it lies");
         QVERIFY(QDir(folder()).mkpath(QStringLiteral("arbol/cerrada")));
         QVERIFY(QDir(folder()).mkpath(QStringLiteral("solo_lectura")));
@@ -430,27 +378,28 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(at(QStringLiteral("arbol")), QFile::Permissions(0x5555)));
         QVERIFY(QFile::setPermissions(at(QStringLiteral("solo_lectura")), QFile::Permissions(0x5555)));
 
-        const CliRun read = runCliUnprivileged(folder(),
+        const Ran read = runCli(folder(),
             { QStringLiteral("consultar"), QStringLiteral("-r"), QStringLiteral("secreto.txt"),
-                QStringLiteral("arbol"), QStringLiteral("legible.txt") });
+                QStringLiteral("arbol"), QStringLiteral("legible.txt") },
+            { .unprivileged = true });
         QVERIFY(read.finished);
         QCOMPARE(read.status, 2);
-        QCOMPARE(read.err,
-            (QStringList { QStringLiteral("marbeto-cli: secreto.txt: Permiso denegado: no se puede leer el "
-                                          "archivo"),
-                QStringLiteral("marbeto-cli: arbol/cerrada: no se pudo leer la carpeta: Permiso "
-                               "denegado") }));
-        QCOMPARE(read.out,
+        QCOMPARE(lines(read.err),
+            (QStringList { QStringLiteral("marbeto-cli: secreto.txt: permiso denegado"),
+                QStringLiteral(
+                    "marbeto-cli: arbol/cerrada: no se pudo leer la carpeta: permiso denegado") }));
+        QCOMPARE(lines(read.out),
             md5sumLines(folder(), { QStringLiteral("arbol/z.txt"), QStringLiteral("legible.txt") }));
 
-        const CliRun renamed = runCliUnprivileged(
-            folder(), { QStringLiteral("generar"), QStringLiteral("solo_lectura/quieto.txt") });
+        const Ran renamed
+            = runCli(folder(), { QStringLiteral("generar"), QStringLiteral("solo_lectura/quieto.txt") },
+                { .unprivileged = true });
         QVERIFY(renamed.finished);
         QCOMPARE(renamed.status, 2);
-        QCOMPARE(renamed.out, QStringList());
-        QCOMPARE(renamed.err,
+        QCOMPARE(lines(renamed.out), QStringList());
+        QCOMPARE(lines(renamed.err),
             QStringList { QStringLiteral("marbeto-cli: solo_lectura/quieto.txt: no se renombró: "
-                                         "Permiso denegado en la carpeta") });
+                                         "permiso denegado") });
         QCOMPARE(namesIn(at(QStringLiteral("solo_lectura"))), QStringList { QStringLiteral("quieto.txt") });
 
         // Let the temporary folder be removed.
@@ -476,19 +425,21 @@ private Q_SLOTS:
         QVERIFY(writeFile(at(QStringLiteral("después.txt")), "después"));
         QElapsedTimer timer;
         timer.start();
-        const CliRun run
-            = runCli(folder(), { command, fifo, device, QStringLiteral("después.txt") }, {}, 20000);
+        const Ran run = runCli(
+            folder(), { command, fifo, device, QStringLiteral("después.txt") }, { .timeoutMs = 20000 });
         QVERIFY2(run.finished, "a pipe held the program");
         QVERIFY(timer.elapsed() < 10000);
         QCOMPARE(run.status, 2);
-        QCOMPARE(run.err.size(), 2);
-        QVERIFY(run.err.at(0).startsWith(QStringLiteral("marbeto-cli: ") + fifo + QStringLiteral(": ")));
-        QVERIFY(run.err.at(1).startsWith(QStringLiteral("marbeto-cli: ") + device + QStringLiteral(": ")));
-        for (const QString &line : run.err)
+        QCOMPARE(lines(run.err).size(), 2);
+        QVERIFY(
+            lines(run.err).at(0).startsWith(QStringLiteral("marbeto-cli: ") + fifo + QStringLiteral(": ")));
+        QVERIFY(
+            lines(run.err).at(1).startsWith(QStringLiteral("marbeto-cli: ") + device + QStringLiteral(": ")));
+        for (const QString &line : lines(run.err))
             QVERIFY2(line.contains(QStringLiteral("no es un archivo común")), qPrintable(line));
         // The file after them is still worked on.
-        QCOMPARE(run.out.size(), 1);
-        QVERIFY(run.out.first().contains(QStringLiteral("después.txt")));
+        QCOMPARE(lines(run.out).size(), 1);
+        QVERIFY(lines(run.out).first().contains(QStringLiteral("después.txt")));
     }
 
     void badCommandLinesGiveUsageAndStatus2_data()
@@ -506,28 +457,28 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, arguments);
         QVERIFY(writeFile(at(QStringLiteral("a.txt")), "a"));
-        const CliRun run = runCli(folder(), arguments);
+        const Ran run = runCli(folder(), arguments);
         QVERIFY(run.finished);
         QCOMPARE(run.status, 2);
-        QCOMPARE(run.out, QStringList());
-        QVERIFY(run.err.size() >= 2);
-        QVERIFY(run.err.first().startsWith(QStringLiteral("marbeto-cli: ")));
-        QVERIFY(run.err.contains(QStringLiteral(
+        QCOMPARE(lines(run.out), QStringList());
+        QVERIFY(lines(run.err).size() >= 2);
+        QVERIFY(lines(run.err).first().startsWith(QStringLiteral("marbeto-cli: ")));
+        QVERIFY(lines(run.err).contains(QStringLiteral(
             "Uso: marbeto-cli [-r] [-j N] consultar|generar|corroborar [--cambiar] ARCHIVO...")));
         QCOMPARE(namesIn(folder()), QStringList { QStringLiteral("a.txt") });
     }
 
     void helpAndVersion()
     {
-        const CliRun version = runCli(folder(), { QStringLiteral("--version") });
+        const Ran version = runCli(folder(), { QStringLiteral("--version") });
         QCOMPARE(version.status, 0);
-        QCOMPARE(version.out, QStringList { QStringLiteral("1.00.0002") });
-        QCOMPARE(version.err, QStringList());
+        QCOMPARE(lines(version.out), QStringList { QStringLiteral("1.00.0002") });
+        QCOMPARE(lines(version.err), QStringList());
 
-        const CliRun help = runCli(folder(), { QStringLiteral("--ayuda") });
+        const Ran help = runCli(folder(), { QStringLiteral("--ayuda") });
         QCOMPARE(help.status, 0);
-        QCOMPARE(help.err, QStringList());
-        const QString text = help.out.join(u'\n');
+        QCOMPARE(lines(help.err), QStringList());
+        const QString text = lines(help.out).join(u'\n');
         for (const QString &word :
             { QStringLiteral("consultar"), QStringLiteral("generar"), QStringLiteral("corroborar"),
                 QStringLiteral("--cambiar"), QStringLiteral("--recursivo"), QStringLiteral("-j N") })
@@ -538,35 +489,27 @@ private Q_SLOTS:
     {
         QVERIFY(writeFile(at(QStringLiteral("uno.bin")), randomBytes(4 << 20)));
         QVERIFY(writeFile(at(QStringLiteral("dos.bin")), randomBytes(4 << 20)));
-        const QStringList noDelay { QStringLiteral("MARBETO_PROGRESO_MS=0") };
+        const clirun::Spawn noDelay { .environment = { "MARBETO_PROGRESO_MS=0" } };
 
-        // Standard error is a pipe here: not a byte of progress, even with no delay.
-        const CliRun piped = runCli(folder(),
+        // Standard error is a file here: not a byte of progress, even with no delay.
+        const Ran piped = runCli(folder(),
             { QStringLiteral("consultar"), QStringLiteral("-j1"), QStringLiteral("uno.bin"),
                 QStringLiteral("dos.bin") },
             noDelay);
         QCOMPARE(piped.status, 0);
-        QCOMPARE(piped.rawErr, QByteArray());
-        QCOMPARE(piped.out.size(), 2);
+        QCOMPARE(piped.err, QByteArray());
+        QCOMPARE(lines(piped.out).size(), 2);
 
         // On a terminal (script(1) gives one) the line shows and is erased at the end.
-        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
-        if (script.isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
             QSKIP("script(1) is not installed");
         if (!pseudoTerminalAvailable())
             QSKIP("no pseudo-terminal can be opened here");
-        QProcess process;
-        process.setWorkingDirectory(folder());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MARBETO_PROGRESO_MS"), QStringLiteral("0"));
-        process.setProcessEnvironment(environment);
-        process.start(script,
-            { QStringLiteral("-qec"),
-                QStringLiteral("'%1' consultar -j1 uno.bin dos.bin").arg(QStringLiteral(MARBETO_CLI_PROGRAM)),
-                QStringLiteral("/dev/null") });
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 0);
-        const QByteArray screen = process.readAllStandardOutput();
+        const Ran onTerminal = clirun::spawn(QFile::encodeName(folder()),
+            { "script", "-qec", "'" + clirun::Cli + "' consultar -j1 uno.bin dos.bin", "/dev/null" },
+            noDelay);
+        QCOMPARE(onTerminal.status, 0);
+        const QByteArray screen = onTerminal.out;
         static const QRegularExpression line(
             QStringLiteral("\rmarbeto-cli: [12] de 2 archivos, \\d+ MiB de 8 MiB \\(\\d+ %\\)\033\\[K"));
         QVERIFY2(line.match(QString::fromUtf8(screen)).hasMatch(), screen.constData());

@@ -67,15 +67,7 @@ QList<QByteArray> putFiles(const Fixture &fixture, const QList<qsizetype> &lengt
     return contents;
 }
 
-// The kernel the program is told to use, for as long as this lives.
-struct KernelSetting
-{
-    explicit KernelSetting(const QByteArray &kernel)
-    {
-        ::setenv("MARBETO_MD5_KERNEL", kernel.constData(), 1);
-    }
-    ~KernelSetting() { ::unsetenv("MARBETO_MD5_KERNEL"); }
-};
+const QList<QByteArray> Kernels { "scalar", "avx2", "avx512" };
 
 std::optional<md5mb::Kernel> kernelNamed(const QByteArray &name)
 {
@@ -84,6 +76,40 @@ std::optional<md5mb::Kernel> kernelNamed(const QByteArray &name)
             return kernel;
     }
     return std::nullopt;
+}
+
+QString cannotRun(const QByteArray &kernel)
+{
+    return QStringLiteral("this processor cannot run the %1 kernel").arg(QLatin1String(kernel));
+}
+
+// The program run in the fixture, told to use `kernel`.
+Ran runUnder(const QByteArray &kernel, const Fixture &fixture, const QList<QByteArray> &arguments)
+{
+    return spawn(fixture.root, arguments, { .environment = { "MARBETO_MD5_KERNEL=" + kernel } });
+}
+
+// Files written for one run, and their names from last to first, so that the order of the lines is the
+// order of the arguments and not the order of the names.
+struct BatchFiles
+{
+    QList<QByteArray> contents;
+    QList<QByteArray> names;
+};
+
+BatchFiles putBatch(const Fixture &fixture, const QList<qsizetype> &lengths)
+{
+    BatchFiles files;
+    files.contents = putFiles(fixture, lengths);
+    for (int i = int(files.contents.size()) - 1; i >= 0; --i)
+        files.names.append(nameOf(i));
+    return files;
+}
+
+// Which file of putFiles a name is.
+int indexIn(const QByteArray &name)
+{
+    return name.mid(1, 3).toInt();
 }
 
 // Runs the program through bench_time, a small process of its own: a child of this test would start
@@ -122,110 +148,169 @@ class TestCliEngine : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Each row: a kernel, what the program is asked, and a set of files; every digest must be right
-    // and every line in the files' order.
-    void batches_data()
+    // consultar through the engine: every digest right and every line in the order the files were
+    // given, whatever the lengths (across padding edges and read chunks) and the threads.
+    void digestsInOrder_data()
     {
         QTest::addColumn<QByteArray>("kernel");
-        QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QByteArray>("jobs");
         QTest::addColumn<QList<qsizetype>>("lengths");
-        for (const QByteArray kernel : { "scalar", "avx2", "avx512" }) {
-            const auto row = [&](const char *what) -> QTestData & {
-                return QTest::addRow("%s, %s", kernel.constData(), what);
-            };
-            row("consultar -j 1, padding edges")
-                << kernel << QByteArray("consultar") << QByteArray("1") << edgeLengths();
-            row("consultar -j 3, padding edges")
-                << kernel << QByteArray("consultar") << QByteArray("3") << edgeLengths();
-            row("comprobar -j 2, padding edges")
-                << kernel << QByteArray("comprobar") << QByteArray("2") << edgeLengths();
-            row("corroborar --cambiar -j 2, padding edges")
-                << kernel << QByteArray("corroborar") << QByteArray("2") << edgeLengths();
-            row("generar -j 2, padding edges")
-                << kernel << QByteArray("generar") << QByteArray("2") << edgeLengths();
-            row("consultar -j 2, 300 small files")
-                << kernel << QByteArray("consultar") << QByteArray("2") << smallLengths();
+        for (const QByteArray &kernel : Kernels) {
+            QTest::addRow("%s, -j 1, padding edges", kernel.constData())
+                << kernel << QByteArray("1") << edgeLengths();
+            QTest::addRow("%s, -j 3, padding edges", kernel.constData())
+                << kernel << QByteArray("3") << edgeLengths();
+            QTest::addRow("%s, -j 2, 300 small files", kernel.constData())
+                << kernel << QByteArray("2") << smallLengths();
         }
     }
 
-    void batches()
+    void digestsInOrder()
     {
         QFETCH(QByteArray, kernel);
-        QFETCH(QByteArray, command);
         QFETCH(QByteArray, jobs);
         QFETCH(QList<qsizetype>, lengths);
         const auto wanted = kernelNamed(kernel);
         QVERIFY(wanted);
         if (!md5mb::kernelAvailable(*wanted))
-            QSKIP(qPrintable(
-                QStringLiteral("this processor cannot run the %1 kernel").arg(QLatin1String(kernel))));
+            QSKIP(qPrintable(cannotRun(kernel)));
 
         Fixture fixture;
-        const QList<QByteArray> contents = putFiles(fixture, lengths);
-        QCOMPARE(contents.size(), lengths.size());
-        // Named last to first, so that the order of the lines is the order of the arguments.
-        QList<QByteArray> names;
-        for (int i = int(contents.size()) - 1; i >= 0; --i)
-            names.append(nameOf(i));
-
+        const BatchFiles files = putBatch(fixture, lengths);
+        QCOMPARE(files.contents.size(), lengths.size());
         QByteArray expectedOut;
         Listing expectedListing;
-        QList<QByteArray> arguments { Cli, "-j", jobs, command };
-        int status = 0;
-        if (command == "corroborar") {
-            // Tagged names, one in seven with a wrong tag: that one is told and renamed.
-            arguments.append("--cambiar");
-            for (QByteArray &name : names) {
-                const int i = name.mid(1, 3).toInt();
-                const QByteArray digest = md5(contents[i]);
-                const QByteArray right = name.chopped(4) + '_' + digest + ".bin";
-                const QByteArray tagged
-                    = i % 7 == 3 ? name.chopped(4) + '_' + QByteArray(32, '0') + ".bin" : right;
-                QCOMPARE(::rename(fixture.path(name).constData(), fixture.path(tagged).constData()), 0);
-                if (tagged == right) {
-                    expectedOut += tagged + ": CORRECTO\n";
-                } else {
-                    expectedOut += tagged + ": DISTINTO (en el nombre " + QByteArray(32, '0')
-                        + ", en el contenido " + digest + "); renombrado a " + right + '\n';
-                    status = 1;
-                }
-                expectedListing[right] = contents[i];
-                name = tagged;
-            }
-            arguments += names;
-        } else if (command == "comprobar") {
-            QByteArray list;
-            for (const QByteArray &name : names) {
-                const int i = name.mid(1, 3).toInt();
-                list += md5(contents[i]).toLower() + "  " + name + '\n';
-                expectedOut += name + ": CORRECTO\n";
-                expectedListing[name] = contents[i];
-            }
-            QVERIFY(put(fixture.path("lista.md5"), list));
-            expectedListing["lista.md5"] = list;
-            arguments.append("lista.md5");
-        } else {
-            for (const QByteArray &name : names) {
-                const int i = name.mid(1, 3).toInt();
-                const QByteArray digest = md5(contents[i]);
-                if (command == "consultar") {
-                    expectedOut += digest + "  " + name + '\n';
-                    expectedListing[name] = contents[i];
-                } else {
-                    const QByteArray tagged = name.chopped(4) + '_' + digest + ".bin";
-                    expectedOut += name + " -> " + tagged + '\n';
-                    expectedListing[tagged] = contents[i];
-                }
-            }
-            arguments += names;
+        for (const QByteArray &name : files.names) {
+            const QByteArray &content = files.contents[indexIn(name)];
+            expectedOut += md5(content) + "  " + name + '\n';
+            expectedListing[name] = content;
         }
 
-        const KernelSetting setting(kernel);
-        const Ran ran = spawn(fixture.root, arguments);
+        const Ran ran
+            = runUnder(kernel, fixture, QList<QByteArray> { Cli, "-j", jobs, "consultar" } + files.names);
         QCOMPARE(ran.err, QByteArray());
         QCOMPARE(ran.out, expectedOut);
-        QCOMPARE(ran.status, status);
+        QCOMPARE(ran.status, 0);
+        QCOMPARE(fixture.listing(), expectedListing);
+    }
+
+    // comprobar through the engine: a list's files checked right, in the list's order.
+    void listCheckedInOrder_data()
+    {
+        QTest::addColumn<QByteArray>("kernel");
+        for (const QByteArray &kernel : Kernels)
+            QTest::addRow("%s, -j 2, padding edges", kernel.constData()) << kernel;
+    }
+
+    void listCheckedInOrder()
+    {
+        QFETCH(QByteArray, kernel);
+        const auto wanted = kernelNamed(kernel);
+        QVERIFY(wanted);
+        if (!md5mb::kernelAvailable(*wanted))
+            QSKIP(qPrintable(cannotRun(kernel)));
+
+        Fixture fixture;
+        const BatchFiles files = putBatch(fixture, edgeLengths());
+        QVERIFY(!files.contents.isEmpty());
+        QByteArray list;
+        QByteArray expectedOut;
+        Listing expectedListing;
+        for (const QByteArray &name : files.names) {
+            const QByteArray &content = files.contents[indexIn(name)];
+            list += md5(content).toLower() + "  " + name + '\n';
+            expectedOut += name + ": CORRECTO\n";
+            expectedListing[name] = content;
+        }
+        QVERIFY(put(fixture.path("lista.md5"), list));
+        expectedListing["lista.md5"] = list;
+
+        const Ran ran = runUnder(kernel, fixture, { Cli, "-j", "2", "comprobar", "lista.md5" });
+        QCOMPARE(ran.err, QByteArray());
+        QCOMPARE(ran.out, expectedOut);
+        QCOMPARE(ran.status, 0);
+        QCOMPARE(fixture.listing(), expectedListing);
+    }
+
+    // generar through the engine: every file renamed to its own digest, in order.
+    void generarRenamesEveryFile_data()
+    {
+        QTest::addColumn<QByteArray>("kernel");
+        for (const QByteArray &kernel : Kernels)
+            QTest::addRow("%s, -j 2, padding edges", kernel.constData()) << kernel;
+    }
+
+    void generarRenamesEveryFile()
+    {
+        QFETCH(QByteArray, kernel);
+        const auto wanted = kernelNamed(kernel);
+        QVERIFY(wanted);
+        if (!md5mb::kernelAvailable(*wanted))
+            QSKIP(qPrintable(cannotRun(kernel)));
+
+        Fixture fixture;
+        const BatchFiles files = putBatch(fixture, edgeLengths());
+        QVERIFY(!files.contents.isEmpty());
+        QByteArray expectedOut;
+        Listing expectedListing;
+        for (const QByteArray &name : files.names) {
+            const QByteArray &content = files.contents[indexIn(name)];
+            const QByteArray tagged = name.chopped(4) + '_' + md5(content) + ".bin";
+            expectedOut += name + " -> " + tagged + '\n';
+            expectedListing[tagged] = content;
+        }
+
+        const Ran ran
+            = runUnder(kernel, fixture, QList<QByteArray> { Cli, "-j", "2", "generar" } + files.names);
+        QCOMPARE(ran.err, QByteArray());
+        QCOMPARE(ran.out, expectedOut);
+        QCOMPARE(ran.status, 0);
+        QCOMPARE(fixture.listing(), expectedListing);
+    }
+
+    // corroborar --cambiar through the engine: of tagged names, one in seven with a wrong tag, those
+    // are told and renamed and the rest said to be right, in order.
+    void corroborarRetagsTheWrongOnes_data()
+    {
+        QTest::addColumn<QByteArray>("kernel");
+        for (const QByteArray &kernel : Kernels)
+            QTest::addRow("%s, -j 2, padding edges", kernel.constData()) << kernel;
+    }
+
+    void corroborarRetagsTheWrongOnes()
+    {
+        QFETCH(QByteArray, kernel);
+        const auto wanted = kernelNamed(kernel);
+        QVERIFY(wanted);
+        if (!md5mb::kernelAvailable(*wanted))
+            QSKIP(qPrintable(cannotRun(kernel)));
+
+        Fixture fixture;
+        const BatchFiles files = putBatch(fixture, edgeLengths());
+        QVERIFY(!files.contents.isEmpty());
+        QList<QByteArray> arguments { Cli, "-j", "2", "corroborar", "--cambiar" };
+        QByteArray expectedOut;
+        Listing expectedListing;
+        for (const QByteArray &name : files.names) {
+            const int i = indexIn(name);
+            const QByteArray digest = md5(files.contents[i]);
+            const QByteArray right = name.chopped(4) + '_' + digest + ".bin";
+            const QByteArray tagged
+                = i % 7 == 3 ? name.chopped(4) + '_' + QByteArray(32, '0') + ".bin" : right;
+            QCOMPARE(::rename(fixture.path(name).constData(), fixture.path(tagged).constData()), 0);
+            if (tagged == right)
+                expectedOut += tagged + ": CORRECTO\n";
+            else
+                expectedOut += tagged + ": DISTINTO (en el nombre " + QByteArray(32, '0')
+                    + ", en el contenido " + digest + "); renombrado a " + right + '\n';
+            expectedListing[right] = files.contents[i];
+            arguments.append(tagged);
+        }
+
+        const Ran ran = runUnder(kernel, fixture, arguments);
+        QCOMPARE(ran.err, QByteArray());
+        QCOMPARE(ran.out, expectedOut);
+        QCOMPARE(ran.status, 1);
         QCOMPARE(fixture.listing(), expectedListing);
     }
 
@@ -238,10 +323,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("unprivileged");
         QTest::newRow("unreadable") << FileChange(
             [](const QByteArray &path) { QCOMPARE(::chmod(path.constData(), 0), 0); })
-                                    << QByteArray("Permiso denegado") << true;
+                                    << QByteArray("permiso denegado") << true;
         QTest::newRow("deleted before its read")
             << FileChange([](const QByteArray &path) { QCOMPARE(::unlink(path.constData()), 0); })
-            << QByteArray("No se encontró el archivo") << false;
+            << QByteArray("no existe el archivo o la carpeta") << false;
         QTest::newRow("a pipe among the files") << FileChange([](const QByteArray &path) {
             QCOMPARE(::unlink(path.constData()), 0);
             QCOMPARE(::mkfifo(path.constData(), 0644), 0);
@@ -254,7 +339,6 @@ private Q_SLOTS:
         QFETCH(FileChange, spoil);
         QFETCH(QByteArray, message);
         QFETCH(bool, unprivileged);
-        const bool asNobody = unprivileged && ::geteuid() == 0;
 
         Fixture fixture;
         QCOMPARE(::chmod(fixture.root.constData(), 0755), 0);
@@ -264,16 +348,13 @@ private Q_SLOTS:
         spoil(fixture.path(nameOf(spoilt)));
 
         QList<QByteArray> arguments { Cli, "-j", "2", "consultar" };
-        if (asNobody)
-            arguments = QList<QByteArray> { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" }
-                + arguments;
         QByteArray expectedOut;
         for (int i = 0; i < contents.size(); ++i) {
             arguments.append(nameOf(i));
             if (i != spoilt)
                 expectedOut += md5(contents[i]) + "  " + nameOf(i) + '\n';
         }
-        const Ran ran = spawn(fixture.root, arguments);
+        const Ran ran = spawn(fixture.root, arguments, { .unprivileged = unprivileged });
         QCOMPARE(ran.out, expectedOut);
         QVERIFY2(ran.err.startsWith("marbeto-cli: " + nameOf(spoilt) + ": "), ran.err.constData());
         QVERIFY2(ran.err.contains(message), ran.err.constData());
@@ -293,14 +374,14 @@ private Q_SLOTS:
         QVERIFY(!contents.isEmpty());
         // LeakSanitizer needs a thread of its own at exit, which this limit refuses: no leak check here.
         const QByteArray noLeakCheck = "ASAN_OPTIONS=" + qgetenv("ASAN_OPTIONS") + ":detect_leaks=0";
-        QList<QByteArray> arguments { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-            "prlimit", "--nproc=1", "--", "env", noLeakCheck, Cli, "-j", "4", "consultar" };
+        QList<QByteArray> arguments { "prlimit", "--nproc=1", "--", "env", noLeakCheck, Cli, "-j", "4",
+            "consultar" };
         QByteArray expectedOut;
         for (int i = 0; i < contents.size(); ++i) {
             arguments.append(nameOf(i));
             expectedOut += md5(contents[i]) + "  " + nameOf(i) + '\n';
         }
-        const Ran ran = spawn(fixture.root, arguments);
+        const Ran ran = spawn(fixture.root, arguments, { .unprivileged = true });
         QCOMPARE(ran.err, QByteArray());
         QCOMPARE(ran.out, expectedOut);
         QCOMPARE(ran.status, 0);

@@ -14,7 +14,7 @@ const QList<QByteArray> Awkward { "con espacios.txt", "lat\xedn.txt", "dos\nl\xe
 
 Ran md5sum(const QByteArray &folder, const QList<QByteArray> &arguments, int stdoutFd = -1)
 {
-    return spawn(folder, QList<QByteArray> { "md5sum" } + arguments, stdoutFd);
+    return spawn(folder, QList<QByteArray> { "md5sum" } + arguments, { .stdoutFd = stdoutFd });
 }
 
 } // namespace
@@ -93,8 +93,10 @@ private Q_SLOTS:
         QFETCH(QList<QByteArray>, options);
         const QList<QByteArray> files = awkwardFiles();
         const int list = ::open(m_fixture->path("lista.md5").constData(), O_WRONLY | O_CREAT, 0644);
-        QCOMPARE(
-            spawn(m_fixture->root, QList<QByteArray> { Cli, "consultar" } + options + files, list).status, 0);
+        QCOMPARE(spawn(m_fixture->root, QList<QByteArray> { Cli, "consultar" } + options + files,
+                     { .stdoutFd = list })
+                     .status,
+            0);
         ::close(list);
         const Ran checked = md5sum(m_fixture->root, { "--strict", "-c", "lista.md5" });
         QCOMPARE(checked.err, QByteArray());
@@ -131,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(missing.err.contains("AVISO: 1 archivo de la lista no se pudo leer"));
         QCOMPARE(missing.status, 2);
 
-        const Ran fromInput = spawn(m_fixture->root, { "sh", "-c", "\"$0\" comprobar - < l.md5", Cli });
+        const Ran fromInput = spawn(m_fixture->root, { Cli, "comprobar", "-" }, { .input = list });
         QCOMPARE(fromInput.out, plain.out);
     }
 

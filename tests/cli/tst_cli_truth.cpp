@@ -125,13 +125,20 @@ private Q_SLOTS:
             QVERIFY(put(f.path("a.txt"), "a"));
             e["a.txt"] = "a";
         };
-        for (const QByteArray command : { "consultar", "corroborar" })
+        for (const QByteArray command : { "consultar", "corroborar", "generar" })
             QTest::addRow("an empty argument is a missing file, %s", command.constData())
                 << oneFile << QList<QByteArray> { command, "" } << 2 << QByteArray()
-                << QByteArray("marbeto-cli: : No se encontró el archivo\n");
-        QTest::newRow("an empty argument is a missing file, generar")
-            << oneFile << QList<QByteArray> { "generar", "" } << 2 << QByteArray()
-            << QByteArray("marbeto-cli: : El archivo no se encuentra en el path seleccionado");
+                << QByteArray("marbeto-cli: : no existe el archivo o la carpeta\n");
+
+        // The system's reason, not the windows' numbered text, and the next file is still worked on.
+        QTest::newRow("a link that loops is said in the system's words") << Setup([](Fixture &f, Listing &e) {
+            QVERIFY(::symlink("bucle.txt", f.path("bucle.txt").constData()) == 0);
+            QVERIFY(put(f.path("a.txt"), "a"));
+            e["bucle.txt"] = "-> bucle.txt";
+            e["a_" + md5("a") + ".txt"] = "a";
+        }) << QList<QByteArray> { "generar", "bucle.txt", "a.txt" } << 2
+                                                                         << "a.txt -> a_" + md5("a")
+                + ".txt\n" << QByteArray("marbeto-cli: bucle.txt: demasiados enlaces simbólicos seguidos\n");
 
         QTest::newRow("a name ending in CR is escaped as md5sum does") << Setup([=](Fixture &f, Listing &e) {
             QVERIFY(put(f.path("a.txt\r"), "r"));
@@ -239,7 +246,7 @@ private Q_SLOTS:
             fds[1] = ::open("/dev/full", O_WRONLY);
             QVERIFY(fds[1] >= 0);
         }
-        const Ran ran = spawn(fixture.root, { Cli, "generar", "a.txt", "b.txt" }, fds[1]);
+        const Ran ran = spawn(fixture.root, { Cli, "generar", "a.txt", "b.txt" }, { .stdoutFd = fds[1] });
         ::close(fds[1]);
         QCOMPARE(ran.status, 2);
         QVERIFY2(ran.err.contains("marbeto-cli: error de escritura"), ran.err.constData());
@@ -280,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(put(fixture.path("doc.txt"), "doc"));
         const int out = ::open(fixture.path("salida.log").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         QVERIFY(out >= 0);
-        const Ran ran = spawn(fixture.root, { Cli, "generar", "-r", "." }, out);
+        const Ran ran = spawn(fixture.root, { Cli, "generar", "-r", "." }, { .stdoutFd = out });
         ::close(out);
         QCOMPARE(ran.status, 2);
         QVERIFY2(ran.err.contains("./salida.log: es el archivo en el que marbeto-cli escribe"),
@@ -345,7 +352,8 @@ private Q_SLOTS:
         int master = -1;
         int slave = -1;
         QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        const Ran onTerminal = spawn(fixture.root, { Cli, "consultar", forged, "falta\x1b[2J.txt" }, slave);
+        const Ran onTerminal
+            = spawn(fixture.root, { Cli, "consultar", forged, "falta\x1b[2J.txt" }, { .stdoutFd = slave });
         ::close(slave);
         QByteArray shown;
         char buffer[4096];
@@ -424,14 +432,14 @@ private Q_SLOTS:
         QByteArray expectedOut;
         // LeakSanitizer needs a thread of its own at exit, which this limit refuses: no leak check here.
         const QByteArray noLeakCheck = "ASAN_OPTIONS=" + qgetenv("ASAN_OPTIONS") + ":detect_leaks=0";
-        QList<QByteArray> arguments { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-            "prlimit", "--nproc=1", "--", "env", noLeakCheck, Cli, "-j", "16", "consultar" };
+        QList<QByteArray> arguments { "prlimit", "--nproc=1", "--", "env", noLeakCheck, Cli, "-j", "16",
+            "consultar" };
         for (const QByteArray name : { "1", "2", "3", "4", "5" }) {
             QVERIFY(put(fixture.path(name), name));
             arguments.append(name);
             expectedOut += md5(name) + "  " + name + '\n';
         }
-        const Ran ran = spawn(fixture.root, arguments);
+        const Ran ran = spawn(fixture.root, arguments, { .unprivileged = true });
         QCOMPARE(ran.err, QByteArray());
         QCOMPARE(ran.out, expectedOut);
         QCOMPARE(ran.status, 0);

@@ -57,8 +57,7 @@ private Q_SLOTS:
         QFETCH(int, workers);
         QFETCH(int, capacity);
         constexpr std::size_t Count = 2000;
-        const quint32 seed = QRandomGenerator::global()->generate();
-        qInfo("seed %u", seed);
+        const quint32 seed = testRandom().generate();
         batch::OrderedWindow<std::size_t> window(Count, std::size_t(capacity));
         std::atomic<std::size_t> taken { 0 };
         std::atomic<bool> overrun { false };

@@ -163,7 +163,7 @@ private Q_SLOTS:
     // re-tagging changes nothing but the digest.
     void tagReadRetagRoundTrip()
     {
-        auto *random = QRandomGenerator::global();
+        QRandomGenerator *random = &testRandom();
         const QString alphabet = QStringLiteral("abcXYZ019 _.-ñé語");
         for (int round = 0; round < 2000; ++round) {
             QString name;

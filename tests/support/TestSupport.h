@@ -17,7 +17,10 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -65,10 +68,37 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : unreadable;
 }
 
+// The random numbers a test uses. The seed of the run is printed once; MARBETO_TEST_SEED=<seed>
+// gives the same numbers again. Each test function and row draws from its own sequence, derived from
+// the seed and its name, so one of them can be run again alone on the input it failed on.
+inline QRandomGenerator &testRandom()
+{
+    static const quint32 seed = [] {
+        bool given = false;
+        const quint32 asked = qEnvironmentVariable("MARBETO_TEST_SEED").toUInt(&given);
+        const quint32 chosen = given ? asked : QRandomGenerator::system()->generate();
+        qInfo("random inputs from seed %u (MARBETO_TEST_SEED=%u gives them again)", chosen, chosen);
+        return chosen;
+    }();
+    static QByteArray seededFor;
+    static QRandomGenerator generator;
+    const QByteArray test
+        = QByteArray(QTest::currentTestFunction()) + '/' + QByteArray(QTest::currentDataTag());
+    if (test != seededFor) {
+        seededFor = test;
+        generator.seed(seed ^ quint32(qHash(test)));
+    }
+    return generator;
+}
+
 inline QByteArray randomBytes(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    QRandomGenerator &random = testRandom();
+    for (qsizetype at = 0; at < size; at += 4) {
+        const quint32 word = random.generate();
+        std::memcpy(bytes.data() + at, &word, std::size_t(std::min<qsizetype>(4, size - at)));
+    }
     return bytes;
 }
 

@@ -24,6 +24,7 @@ Input inputFor(const QString &path)
     const auto self = platform::identityOf(path, Links::DoNotFollow);
     if (!self) {
         input.problem = self.failure().description;
+        input.problemReason = self.failure().reason;
         return input;
     }
     input.isLink = self->kind == FileKind::SymbolicLink;
@@ -32,10 +33,12 @@ Input inputFor(const QString &path)
         return input;
     }
     const auto target = platform::identityOf(path, Links::Follow);
-    if (!target)
+    if (!target) {
         input.problem = target.failure().description;
-    else
+        input.problemReason = target.failure().reason;
+    } else {
         input.target = target.value();
+    }
     return input;
 }
 
@@ -60,9 +63,12 @@ std::optional<Input> FileWalk::enter(const QString &folder, const platform::File
     if (!m_walked.insert({ id.device, id.inode }).second)
         return std::nullopt;
     auto entries = platform::listFolderCompact(folder);
-    if (!entries)
-        return Input { folder, false, {},
-            QStringLiteral("no se pudo leer la carpeta: ") + entries.failure().description };
+    if (!entries) {
+        const QString cannot = QStringLiteral("no se pudo leer la carpeta: ");
+        const platform::Failure &failure = entries.failure();
+        return Input { folder, false, {}, cannot + failure.description,
+            failure.reason.isEmpty() ? QString() : cannot + failure.reason };
+    }
     m_stack.push_back({ folder, std::move(entries.value()), 0 });
     return std::nullopt;
 }
@@ -102,7 +108,7 @@ std::optional<Input> FileWalk::next()
         if (input.problem.isEmpty() && input.target.kind == FileKind::Folder) {
             // A folder named on the command line is walked even through a link: the person chose it.
             if (!m_recursive)
-                return Input { path, input.isLink, input.target, folderWithoutRecursion() };
+                return Input { path, input.isLink, input.target, folderWithoutRecursion(), {} };
             if (auto problem = enter(path, input.target))
                 return problem;
             continue;

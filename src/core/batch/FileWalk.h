@@ -21,6 +21,7 @@ struct Input
     // listing tells knows of a regular file in a folder only its kind (size -1, no device or inode).
     platform::FileIdentity target;
     QString problem; // non-empty: the file cannot be worked on, and why (found while listing)
+    QString problemReason; // the same in the system's own words, when the system gave them
 };
 
 // The files to work on, one at a time and in order, so that a run over a huge tree holds only the

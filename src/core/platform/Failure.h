@@ -8,12 +8,22 @@
 
 namespace platform {
 
-// Why an operation could not be done: an error number and its Spanish description. Core routines
-// hand it back as a value; only the routines kept for the windows raise it.
+// Why an operation could not be done: an error number and its Spanish description, as the windows
+// show them, and the reason in the system's own words when the system gave one. Core routines hand it
+// back as a value; only the routines kept for the windows raise it.
 struct Failure
 {
+    Failure() = default;
+    // A failure of this program's own has no reason from the system.
+    Failure(int failureNumber, QString failureDescription, QString systemReason = {})
+        : number(failureNumber)
+        , description(std::move(failureDescription))
+        , reason(std::move(systemReason))
+    { }
+
     int number = 0;
     QString description;
+    QString reason; // empty when the failure is not the system's (a cancelled read, a stand-in's error)
 };
 
 // A value or the failure that kept it from being had.

@@ -44,9 +44,16 @@ FileIdentity identityFrom(const struct stat &st)
     return id;
 }
 
+// The windows show these with the reason after their fixed text...
 Failure withReason(int number, const QString &reason)
 {
-    return { number, errorDescription(number) + QStringLiteral(": ") + reason };
+    return { number, errorDescription(number) + QStringLiteral(": ") + reason, reason };
+}
+
+// ...and these with their fixed text alone, which is all the legacy error ever said.
+Failure reasonApart(int number, const QString &reason)
+{
+    return { number, errorDescription(number), reason };
 }
 
 FileClock &fileClock()
@@ -103,26 +110,29 @@ Failure failureFromErrno(int err)
 {
     switch (err) {
     case ENOENT:
+        return reasonApart(FileNotFound, QStringLiteral("no existe el archivo o la carpeta"));
     case ENOTDIR:
-        return { FileNotFound, errorDescription(FileNotFound) };
+        return reasonApart(FileNotFound, QStringLiteral("una parte de la ruta no es una carpeta"));
     case EACCES:
+        return reasonApart(PermissionDenied, QStringLiteral("permiso denegado"));
     case EPERM:
-        return { PermissionDenied, errorDescription(PermissionDenied) };
+        return reasonApart(PermissionDenied, QStringLiteral("operación no permitida"));
     case EROFS:
         return withReason(PermissionDenied, QStringLiteral("el sistema de archivos es de solo lectura"));
     case ETXTBSY:
         return withReason(
             PermissionDenied, QStringLiteral("el archivo es un programa que se está ejecutando"));
     case ENAMETOOLONG:
-        return { BadFileName, errorDescription(BadFileName) };
+        return reasonApart(BadFileName, QStringLiteral("el nombre es demasiado largo"));
     case EMFILE:
     case ENFILE:
         return withReason(TooManyFiles, QStringLiteral("hay demasiados archivos abiertos"));
     case EEXIST:
+        return reasonApart(FileExists, QStringLiteral("el archivo ya existe"));
     case ENOTEMPTY:
-        return { FileExists, errorDescription(FileExists) };
+        return reasonApart(FileExists, QStringLiteral("la carpeta no está vacía"));
     case ENOMEM:
-        return { OutOfMemory, errorDescription(OutOfMemory) };
+        return reasonApart(OutOfMemory, QStringLiteral("no hay memoria suficiente"));
     case EISDIR:
         return withReason(PathAccess, QStringLiteral("es una carpeta, no un archivo"));
     case ENXIO:
