@@ -32,7 +32,7 @@ public:
     [[nodiscard]] std::optional<std::size_t> claim(std::size_t room = 1)
     {
         std::unique_lock lock(m_mutex);
-        m_roomChanged.wait(lock, [&] { return m_stopped || m_next >= m_count || hasRoom(room); });
+        waitRoom(lock, room);
         return claimLocked();
     }
 
@@ -41,7 +41,7 @@ public:
     [[nodiscard]] bool waitForRoom(std::size_t room)
     {
         std::unique_lock lock(m_mutex);
-        m_roomChanged.wait(lock, [&] { return m_stopped || m_next >= m_count || hasRoom(room); });
+        waitRoom(lock, room);
         return !m_stopped && m_next < m_count;
     }
 
@@ -105,8 +105,12 @@ public:
         slot.value.reset();
         m_taking = NotTaking;
         m_taken = i + 1;
+        // Claimers waiting for room are woken once there is as much as one of them asked for, not at
+        // every take.
+        const bool roomMade = m_roomWaiters > 0 && hasRoom(m_roomWanted);
         lock.unlock();
-        m_roomChanged.notify_all();
+        if (roomMade)
+            m_roomChanged.notify_all();
         return value;
     }
 
@@ -130,6 +134,17 @@ private:
     static constexpr std::size_t WakeGroup = 16;
 
     [[nodiscard]] bool hasRoom(std::size_t room) const { return m_next + room <= m_taken + m_capacity; }
+    void waitRoom(std::unique_lock<std::mutex> &lock, std::size_t room)
+    {
+        // More room than the window has never comes: ask for what there can be.
+        room = std::min(room, m_capacity);
+        while (!(m_stopped || m_next >= m_count || hasRoom(room))) {
+            m_roomWanted = m_roomWaiters == 0 ? room : std::min(m_roomWanted, room);
+            ++m_roomWaiters;
+            m_roomChanged.wait(lock);
+            --m_roomWaiters;
+        }
+    }
     [[nodiscard]] std::optional<std::size_t> claimLocked()
     {
         if (m_stopped || m_next >= m_count)
@@ -146,6 +161,8 @@ private:
     std::size_t m_taking = NotTaking;
     std::size_t m_wakeAt = 0; // the result whose coming wakes the taker, once its own is there
     std::size_t m_inFlight = 0; // claimed and not yet published
+    std::size_t m_roomWaiters = 0; // claimers waiting for room
+    std::size_t m_roomWanted = 1; // the least room one of them waits for
     bool m_stopped = false;
     std::mutex m_mutex;
     std::condition_variable m_ready;

@@ -283,9 +283,10 @@ QFile &OpenedFile::device()
         const auto qtMode
             = (m_access == Access::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered;
         // A failure leaves the device closed; its reads then fail with Qt's reason.
-        m_qtOwnsHandle = m_file.open(m_fd, qtMode, QFileDevice::AutoCloseHandle);
+        m_file = std::make_unique<QFile>();
+        m_qtOwnsHandle = m_file->open(m_fd, qtMode, QFileDevice::AutoCloseHandle);
     }
-    return m_file;
+    return *m_file;
 }
 
 std::ptrdiff_t OpenedFile::readAt(char *into, std::size_t max, qint64 offset) const

@@ -98,7 +98,7 @@ private:
     Access m_access = Access::Read;
     bool m_qtTried = false;
     bool m_qtOwnsHandle = false;
-    QFile m_file;
+    std::unique_ptr<QFile> m_file; // made on first use: most files are only read by number
     FileIdentity m_atOpen;
 };
 
