@@ -48,14 +48,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("workers");
         QTest::addColumn<int>("capacity");
-        QTest::newRow("one worker, window of one") << 1 << 1;
-        QTest::newRow("three workers, window of four") << 3 << 4;
-        QTest::newRow("eight workers, window of 128") << 8 << 128;
+        QTest::addColumn<bool>("grouped"); // claimed and published many at a time
+        QTest::newRow("one worker, window of one") << 1 << 1 << false;
+        QTest::newRow("three workers, window of four") << 3 << 4 << false;
+        QTest::newRow("eight workers, window of 128") << 8 << 128 << false;
+        QTest::newRow("grouped, one worker, window of one") << 1 << 1 << true;
+        QTest::newRow("grouped, three workers, window of 16") << 3 << 16 << true;
+        QTest::newRow("grouped, eight workers, window of 128") << 8 << 128 << true;
     }
     void windowKeepsOrderAndBound()
     {
         QFETCH(int, workers);
         QFETCH(int, capacity);
+        QFETCH(bool, grouped);
         constexpr std::size_t Count = 2000;
         const quint32 seed = testRandom().generate();
         batch::OrderedWindow<std::size_t> window(Count, std::size_t(capacity));
@@ -65,6 +70,18 @@ private Q_SLOTS:
         for (int w = 0; w < workers; ++w) {
             threads.emplace_back([&, w] {
                 std::mt19937 random(seed + quint32(w));
+                while (grouped && window.waitForRoom(1 + random() % 4)) {
+                    const auto [first, n] = window.tryClaimMany(1 + random() % 20);
+                    std::vector<std::pair<std::size_t, std::size_t>> done;
+                    for (std::size_t i = first; i < first + n; ++i) {
+                        if (i > taken.load() + std::size_t(capacity))
+                            overrun = true;
+                        done.emplace_back(i, i * 3);
+                    }
+                    if (random() % 8 == 0)
+                        std::this_thread::yield();
+                    window.publishMany(done);
+                }
                 while (const auto i = window.claim()) {
                     // `taken` is set just after each take returns, so it may lag the window by one.
                     if (*i > taken.load() + std::size_t(capacity))

@@ -1,6 +1,7 @@
 // The many-files window: rows and states, renames only on a press, the question, stopping, the list
 // as md5sum writes it, the compare field, md5sum lists, the keyboard, and a window that keeps
 // answering over twenty thousand files.
+#include "CliRun.h"
 #include "TestSupport.h"
 #include "TestWindows.h"
 
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -320,16 +320,12 @@ private Q_SLOTS:
         QCOMPARE(readFile(list), expected);
         QVERIFY(m_test->messages.shown.isEmpty());
 
-        QProcess md5sum;
-        md5sum.setWorkingDirectory(m_dir->path());
-        md5sum.start(QStringLiteral("md5sum"), { QStringLiteral("-c"), QStringLiteral("sumas.md5") });
-        QVERIFY(md5sum.waitForFinished(30000));
-        QCOMPARE(md5sum.exitCode(), 0);
-        QProcess cli;
-        cli.start(QStringLiteral(MARBETO_CLI_PROGRAM), { QStringLiteral("comprobar"), list });
-        QVERIFY(cli.waitForFinished(30000));
-        QCOMPARE(cli.exitCode(), 0);
-        QCOMPARE(cli.readAllStandardOutput().count(": CORRECTO"), 3);
+        const clirun::Ran md5sum
+            = clirun::spawn(platform::encodePath(m_dir->path()), { "md5sum", "-c", "sumas.md5" });
+        QCOMPARE(md5sum.status, 0);
+        const clirun::Ran cli = clirun::runCli(m_dir->path(), { QStringLiteral("comprobar"), list });
+        QCOMPARE(cli.status, 0);
+        QCOMPARE(cli.out.count(": CORRECTO"), 3);
 
         // A list saved outside the files' folder names them by their whole paths.
         QTemporaryDir elsewhere;

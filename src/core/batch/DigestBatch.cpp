@@ -12,9 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <deque>
-#include <map>
 #include <new>
-#include <set>
 #include <system_error>
 
 namespace batch {
@@ -129,6 +127,15 @@ private:
 // files, and every file when there is no ring, are read by the lane itself in chunks of EngineChunk.
 class DigestBatch::EngineWorker final : public Worker
 {
+    static void forget(std::vector<std::uint64_t> &ids, std::uint64_t id)
+    {
+        const auto it = std::find(ids.begin(), ids.end(), id);
+        if (it != ids.end()) {
+            *it = ids.back();
+            ids.pop_back();
+        }
+    }
+
 public:
     EngineWorker(DigestBatch &batch, std::unique_ptr<md5mb::Engine> engine)
         : Worker(batch)
@@ -158,6 +165,7 @@ public:
     // are digested. And the largest file read ahead whole.
     static constexpr unsigned RingDepth = 64;
     static constexpr unsigned RingDepthInMemory = 16;
+    static constexpr std::size_t PublishGroup = 16;
     static constexpr qint64 ReadAheadMax = qint64(EngineChunk);
 
 private:
@@ -175,30 +183,39 @@ private:
     // may be the file the taker waits for. False when nothing was claimed.
     bool runEngine()
     {
-        std::set<std::uint64_t> inFlight;
+        std::vector<std::uint64_t> inFlight; // in the engine's lanes: a few
         bool claimed = false;
         bool claiming = true;
         OrderedWindow<FileResult> &window = m_batch.m_window;
-        std::map<std::uint64_t, Opened> reading; // by index, while the ring reads them
+        std::vector<Opened> reading; // while the ring reads them: a few dozen
         std::deque<Opened> ready;
         std::vector<platform::ReadRing::Completion> completions;
-        // The ring may write into the buffers of `reading` until its reads are collected.
+        // Results go to the window a group at a time: one lock, and at most one wake-up, for many.
+        std::vector<std::pair<std::size_t, FileResult>> results;
+        const auto publish = [&](std::size_t i, FileResult result) {
+            results.emplace_back(i, std::move(result));
+            if (results.size() >= PublishGroup)
+                window.publishMany(results);
+        };
+        // The ring may write into the buffers of `reading` until its reads are collected; and what is
+        // done must reach the taker before this worker waits or leaves.
         const auto settle = qScopeGuard([&] {
             if (m_ring)
                 m_ring->drain();
+            window.publishMany(results);
         });
 
         const auto open = [&](std::size_t i) {
             const ReadJob &job = m_batch.m_jobs[i];
             if (job.skip) {
-                window.publish(i, {});
+                publish(i, {});
                 return;
             }
             try {
                 auto opened
                     = platform::OpenedFile::open(job.path, platform::OpenedFile::Access::Read, &job.lookedAt);
                 if (!opened) {
-                    window.publish(i, failed(opened.failure()));
+                    publish(i, failed(opened.failure()));
                     return;
                 }
                 const qint64 size = opened.value()->identityAtOpen().size;
@@ -208,23 +225,25 @@ private:
                     file.bytes = m_buffers.take(file.size);
                     const platform::OpenedFile &f = file.source->file();
                     if (m_ring->queueRead(f, file.bytes.get(), file.size, 0, i)) {
-                        reading.emplace(i, std::move(file));
+                        reading.push_back(std::move(file));
                         return;
                     }
                     m_buffers.give(file.size, std::move(file.bytes));
                 }
                 ready.push_back(std::move(file));
             } catch (const std::bad_alloc &) {
-                window.publish(i, failed(outOfMemory()));
+                publish(i, failed(outOfMemory()));
             }
         };
         const auto collect = [&](bool wait) {
             completions.clear();
             m_ring->collect(completions, wait);
             for (const auto &done : completions) {
-                auto it = reading.find(done.tag);
-                Opened file = std::move(it->second);
-                reading.erase(it);
+                const auto it = std::find_if(
+                    reading.begin(), reading.end(), [&](const Opened &f) { return f.index == done.tag; });
+                Opened file = std::move(*it);
+                *it = std::move(reading.back());
+                reading.pop_back();
                 // A failed or short read ahead is read again, or on, by the lane: its failure is found
                 // and said there.
                 if (done.result > 0) {
@@ -240,25 +259,30 @@ private:
                 const bool low = !m_ring || m_ring->inFlight() <= m_depth / 2;
                 while (claiming && low && ready.size() < std::size_t(m_engine->lanes())
                     && (!m_ring || m_ring->inFlight() < m_depth)) {
-                    const auto i = window.tryClaim();
-                    if (!i) {
+                    const std::size_t wanted = m_ring ? m_depth - m_ring->inFlight()
+                                                      : std::size_t(m_engine->lanes()) - ready.size();
+                    const auto [first, count] = window.tryClaimMany(wanted);
+                    if (count == 0) {
                         claiming = false;
                         break;
                     }
                     claimed = true;
-                    open(*i);
+                    for (std::size_t i = first; i < first + count; ++i)
+                        open(i);
                 }
                 if (m_ring && m_ring->inFlight() > 0) {
                     collect(false);
                     // Reads that did not end as they were sent went to the disk.
                     m_depth = m_ring->inFlight() > 0 ? RingDepth : RingDepthInMemory;
-                    if (ready.empty() && m_ring->inFlight() > 0)
+                    if (ready.empty() && m_ring->inFlight() > 0) {
+                        window.publishMany(results);
                         collect(true);
+                    }
                 }
                 if (!ready.empty()) {
                     Opened file = std::move(ready.front());
                     ready.pop_front();
-                    inFlight.insert(file.index);
+                    inFlight.push_back(file.index);
                     return md5mb::Job { file.index, std::move(file.source) };
                 }
                 if (!claiming && reading.empty())
@@ -267,11 +291,12 @@ private:
         };
         const auto finished
             = [&](std::uint64_t id, const md5mb::JobResult &result, std::unique_ptr<md5mb::Source> source) {
-                  inFlight.erase(id);
+                  forget(inFlight, id);
                   // Every job this worker starts carries a FileSource.
                   auto *file = static_cast<digest::FileSource *>(source.get());
+                  const qint64 size = file->identity().size;
                   if (auto bytes = file->takePreloaded())
-                      m_buffers.give(std::size_t(file->identity().size), std::move(bytes));
+                      m_buffers.give(std::size_t(size), std::move(bytes));
                   FileResult done;
                   try {
                       const auto digested = digest::engineDigest(result, file);
@@ -286,7 +311,10 @@ private:
                   } catch (const std::bad_alloc &) {
                       done = failed(outOfMemory());
                   }
-                  window.publish(std::size_t(id), std::move(done));
+                  publish(std::size_t(id), std::move(done));
+                  // A large file's result is worth a lock of its own: the files after it take a while.
+                  if (size > ReadAheadMax)
+                      window.publishMany(results);
               };
         try {
             m_engine->run(next, finished);
@@ -296,11 +324,11 @@ private:
             if (m_ring)
                 m_ring->drain();
             for (const std::uint64_t id : inFlight)
-                window.publish(std::size_t(id), failed(outOfMemory()));
+                publish(std::size_t(id), failed(outOfMemory()));
             for (const auto &file : ready)
-                window.publish(file.index, failed(outOfMemory()));
-            for (const auto &[index, file] : reading)
-                window.publish(index, failed(outOfMemory()));
+                publish(file.index, failed(outOfMemory()));
+            for (const auto &file : reading)
+                publish(file.index, failed(outOfMemory()));
             ready.clear();
             reading.clear();
         }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace batch {
@@ -54,19 +55,43 @@ public:
         return claimLocked();
     }
 
+    // Up to `most` numbers at once, as tryClaim() would give them one by one: the first and how many.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> tryClaimMany(std::size_t most)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_stopped || m_next >= m_count)
+            return { m_next, 0 };
+        const std::size_t room = m_taken + m_capacity > m_next ? m_taken + m_capacity - m_next : 0;
+        const std::size_t n = std::min({ most, room, m_count - m_next });
+        const std::size_t first = m_next;
+        m_next += n;
+        m_inFlight += n;
+        return { first, n };
+    }
+
     void publish(std::size_t i, T value)
     {
         bool awaited = false;
         {
             const std::lock_guard lock(m_mutex);
-            Slot &slot = m_slots[i % m_capacity];
-            slot.value = std::move(value);
-            --m_inFlight;
-            // The taker is woken for a group of results, not for each: once the one it waits for is
-            // there and the last of its group has come, or nothing else is under way to come.
-            awaited = m_taking != NotTaking && m_slots[m_taking % m_capacity].value.has_value()
-                && (i >= m_wakeAt || m_inFlight == 0);
+            awaited = publishLocked(i, std::move(value));
         }
+        if (awaited)
+            m_ready.notify_all();
+    }
+
+    // Several results under one lock: workers that finish many small items hand them over together.
+    void publishMany(std::vector<std::pair<std::size_t, T>> &results)
+    {
+        if (results.empty())
+            return;
+        bool awaited = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            for (auto &[i, value] : results)
+                awaited = publishLocked(i, std::move(value)) || awaited;
+        }
+        results.clear();
         if (awaited)
             m_ready.notify_all();
     }
@@ -134,6 +159,16 @@ private:
     static constexpr std::size_t WakeGroup = 16;
 
     [[nodiscard]] bool hasRoom(std::size_t room) const { return m_next + room <= m_taken + m_capacity; }
+    // Whether the taker is to be woken.
+    bool publishLocked(std::size_t i, T value)
+    {
+        m_slots[i % m_capacity].value = std::move(value);
+        --m_inFlight;
+        // The taker is woken for a group of results, not for each: once the one it waits for is
+        // there and the last of its group has come, or nothing else is under way to come.
+        return m_taking != NotTaking && m_slots[m_taking % m_capacity].value.has_value()
+            && (i >= m_wakeAt || m_inFlight == 0);
+    }
     void waitRoom(std::unique_lock<std::mutex> &lock, std::size_t room)
     {
         // More room than the window has never comes: ask for what there can be.
