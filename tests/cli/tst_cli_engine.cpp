@@ -83,6 +83,30 @@ QString cannotRun(const QByteArray &kernel)
     return QStringLiteral("this processor cannot run the %1 kernel").arg(QLatin1String(kernel));
 }
 
+bool kernelRuns(const QByteArray &kernel)
+{
+    const auto wanted = kernelNamed(kernel);
+    return wanted && md5mb::kernelAvailable(*wanted);
+}
+
+// What a run printed and left on disk, against what was expected of it.
+void expectRun(const Ran &ran, const QByteArray &expectedOut, int expectedStatus, const Fixture &fixture,
+    const Listing &expectedListing)
+{
+    QCOMPARE(ran.err, QByteArray());
+    QCOMPARE(ran.out, expectedOut);
+    QCOMPARE(ran.status, expectedStatus);
+    QCOMPARE(fixture.listing(), expectedListing);
+}
+
+// One row for each kernel, two threads, file lengths across the padding edges.
+void kernelRows()
+{
+    QTest::addColumn<QByteArray>("kernel");
+    for (const QByteArray &kernel : Kernels)
+        QTest::addRow("%s, -j 2, padding edges", kernel.constData()) << kernel;
+}
+
 // The program run in the fixture, told to use `kernel`.
 Ran runUnder(const QByteArray &kernel, const Fixture &fixture, const QList<QByteArray> &arguments)
 {
@@ -170,9 +194,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, kernel);
         QFETCH(QByteArray, jobs);
         QFETCH(QList<qsizetype>, lengths);
-        const auto wanted = kernelNamed(kernel);
-        QVERIFY(wanted);
-        if (!md5mb::kernelAvailable(*wanted))
+        QVERIFY(kernelNamed(kernel));
+        if (!kernelRuns(kernel))
             QSKIP(qPrintable(cannotRun(kernel)));
 
         Fixture fixture;
@@ -188,26 +211,17 @@ private Q_SLOTS:
 
         const Ran ran
             = runUnder(kernel, fixture, QList<QByteArray> { Cli, "-j", jobs, "consultar" } + files.names);
-        QCOMPARE(ran.err, QByteArray());
-        QCOMPARE(ran.out, expectedOut);
-        QCOMPARE(ran.status, 0);
-        QCOMPARE(fixture.listing(), expectedListing);
+        expectRun(ran, expectedOut, 0, fixture, expectedListing);
     }
 
     // comprobar through the engine: a list's files checked right, in the list's order.
-    void listCheckedInOrder_data()
-    {
-        QTest::addColumn<QByteArray>("kernel");
-        for (const QByteArray &kernel : Kernels)
-            QTest::addRow("%s, -j 2, padding edges", kernel.constData()) << kernel;
-    }
+    void listCheckedInOrder_data() { kernelRows(); }
 
     void listCheckedInOrder()
     {
         QFETCH(QByteArray, kernel);
-        const auto wanted = kernelNamed(kernel);
-        QVERIFY(wanted);
-        if (!md5mb::kernelAvailable(*wanted))
+        QVERIFY(kernelNamed(kernel));
+        if (!kernelRuns(kernel))
             QSKIP(qPrintable(cannotRun(kernel)));
 
         Fixture fixture;
@@ -226,26 +240,17 @@ private Q_SLOTS:
         expectedListing["lista.md5"] = list;
 
         const Ran ran = runUnder(kernel, fixture, { Cli, "-j", "2", "comprobar", "lista.md5" });
-        QCOMPARE(ran.err, QByteArray());
-        QCOMPARE(ran.out, expectedOut);
-        QCOMPARE(ran.status, 0);
-        QCOMPARE(fixture.listing(), expectedListing);
+        expectRun(ran, expectedOut, 0, fixture, expectedListing);
     }
 
     // generar through the engine: every file renamed to its own digest, in order.
-    void generarRenamesEveryFile_data()
-    {
-        QTest::addColumn<QByteArray>("kernel");
-        for (const QByteArray &kernel : Kernels)
-            QTest::addRow("%s, -j 2, padding edges", kernel.constData()) << kernel;
-    }
+    void generarRenamesEveryFile_data() { kernelRows(); }
 
     void generarRenamesEveryFile()
     {
         QFETCH(QByteArray, kernel);
-        const auto wanted = kernelNamed(kernel);
-        QVERIFY(wanted);
-        if (!md5mb::kernelAvailable(*wanted))
+        QVERIFY(kernelNamed(kernel));
+        if (!kernelRuns(kernel))
             QSKIP(qPrintable(cannotRun(kernel)));
 
         Fixture fixture;
@@ -262,27 +267,18 @@ private Q_SLOTS:
 
         const Ran ran
             = runUnder(kernel, fixture, QList<QByteArray> { Cli, "-j", "2", "generar" } + files.names);
-        QCOMPARE(ran.err, QByteArray());
-        QCOMPARE(ran.out, expectedOut);
-        QCOMPARE(ran.status, 0);
-        QCOMPARE(fixture.listing(), expectedListing);
+        expectRun(ran, expectedOut, 0, fixture, expectedListing);
     }
 
     // corroborar --cambiar through the engine: of tagged names, one in seven with a wrong tag, those
     // are told and renamed and the rest said to be right, in order.
-    void corroborarRetagsTheWrongOnes_data()
-    {
-        QTest::addColumn<QByteArray>("kernel");
-        for (const QByteArray &kernel : Kernels)
-            QTest::addRow("%s, -j 2, padding edges", kernel.constData()) << kernel;
-    }
+    void corroborarRetagsTheWrongOnes_data() { kernelRows(); }
 
     void corroborarRetagsTheWrongOnes()
     {
         QFETCH(QByteArray, kernel);
-        const auto wanted = kernelNamed(kernel);
-        QVERIFY(wanted);
-        if (!md5mb::kernelAvailable(*wanted))
+        QVERIFY(kernelNamed(kernel));
+        if (!kernelRuns(kernel))
             QSKIP(qPrintable(cannotRun(kernel)));
 
         Fixture fixture;
@@ -308,10 +304,7 @@ private Q_SLOTS:
         }
 
         const Ran ran = runUnder(kernel, fixture, arguments);
-        QCOMPARE(ran.err, QByteArray());
-        QCOMPARE(ran.out, expectedOut);
-        QCOMPARE(ran.status, 1);
-        QCOMPARE(fixture.listing(), expectedListing);
+        expectRun(ran, expectedOut, 1, fixture, expectedListing);
     }
 
     // One file of a batch cannot be read: its error line says why, and every other file's digest is
