@@ -405,20 +405,41 @@ private Q_SLOTS:
         QVERIFY2(ran.err.contains("no está hecho de líneas de texto"), ran.err.constData());
     }
 
-    // With few file handles every file is still tagged: the files held open until their rename fit.
+    // With few file handles every file is still tagged (the files held open until their rename fit),
+    // or digested (files read ahead many at a time fit too), whatever the threads.
+    void fewFileHandles_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("jobs");
+        QTest::newRow("generar") << QByteArray("generar") << QByteArray("2");
+        QTest::newRow("consultar") << QByteArray("consultar") << QByteArray("2");
+        QTest::newRow("consultar, 4 threads") << QByteArray("consultar") << QByteArray("4");
+    }
     void fewFileHandles()
     {
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, jobs);
         Fixture fixture;
         QCOMPARE(::mkdir(fixture.path("d").constData(), 0755), 0);
         Listing expected { { "d/", {} } };
+        QByteArray expectedOut;
         for (int i = 0; i < 600; ++i) {
             const QByteArray content = "archivo " + QByteArray::number(i);
             QVERIFY(put(fixture.path("d/" + QByteArray::number(i) + ".txt"), content));
-            expected["d/" + QByteArray::number(i) + '_' + md5(content) + ".txt"] = content;
+            if (command == "generar")
+                expected["d/" + QByteArray::number(i) + '_' + md5(content) + ".txt"] = content;
+            else
+                expected["d/" + QByteArray::number(i) + ".txt"] = content;
         }
-        const Ran ran = spawn(fixture.root, { "bash", "-c", R"(ulimit -n 64 && "$0" generar -r d)", Cli });
+        for (const auto &[name, content] : expected)
+            if (name != "d/")
+                expectedOut += md5(content) + "  " + name + '\n';
+        const Ran ran = spawn(
+            fixture.root, { "bash", "-c", R"(ulimit -n 64 && "$0" -j "$1" "$2" -r d)", Cli, jobs, command });
         QCOMPARE(ran.err, QByteArray());
         QCOMPARE(ran.status, 0);
+        if (command == "consultar")
+            QCOMPARE(ran.out, expectedOut);
         QCOMPARE(fixture.listing(), expected);
     }
 

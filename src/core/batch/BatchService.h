@@ -25,7 +25,7 @@ public:
         ReadSettings read;
         bool keepOpen = false; // files stay open after their digest, for a rename that checks them
         // Files walked and planned ahead of their reading; two batches are under way at once.
-        std::size_t batchSize = 2048;
+        std::size_t batchSize = 1024;
     };
     // The next plan, or nothing at the end.
     using NextPlan = std::function<std::optional<Plan>()>;
@@ -56,7 +56,11 @@ public:
         if (m_index >= m_current.plans.size() && !advance())
             return std::nullopt;
         if (!m_next.digests)
-            m_next = planBatch(m_current.digests->capacity());
+            m_next = planBatch(m_current.digests->openFiles());
+        // The next batch's readers start once this one's are done, so that no more threads read at
+        // once than were asked for.
+        if (m_next.digests && m_current.digests->readersDone())
+            m_next.digests->startReaders();
         Done done { std::move(m_current.plans[m_index]), m_current.digests->take(m_index, tick, interval) };
         ++m_index;
         ++m_filesDone;
@@ -140,7 +144,8 @@ private:
             jobs.push_back({ path.value_or(QString()), m_settings.keepOpen, !path.has_value(),
                 path && m_lookedAt ? m_lookedAt(plan) : platform::FileIdentity {} });
         }
-        batch.digests = std::make_unique<DigestBatch>(std::move(jobs), m_settings.read, reserved);
+        batch.digests = std::make_unique<DigestBatch>(std::move(jobs), m_settings.read, reserved,
+            reserved > 0 ? DigestBatch::Start::Later : DigestBatch::Start::Now);
         return batch;
     }
 

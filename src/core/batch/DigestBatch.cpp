@@ -60,6 +60,8 @@ public:
     virtual void runAll() = 0;
     // Works on the taker's thread until result i is ready.
     virtual void runUntilReady(std::size_t i) = 0;
+    // Gives back what reading took (buffers, a ring) once this worker's thread has no more to do.
+    virtual void release() { }
 
 protected:
     [[nodiscard]] digest::ReadWatch watch() const { return { &m_batch.m_bytesRead, &m_batch.m_cancel }; }
@@ -137,10 +139,11 @@ class DigestBatch::EngineWorker final : public Worker
     }
 
 public:
-    EngineWorker(DigestBatch &batch, std::unique_ptr<md5mb::Engine> engine)
+    EngineWorker(DigestBatch &batch, std::unique_ptr<md5mb::Engine> engine, std::size_t openCap)
         : Worker(batch)
         , m_engine(std::move(engine))
         , m_ring(platform::ReadRing::create(RingDepth))
+        , m_openCap(std::max<std::size_t>(openCap, 1))
     { }
 
     void runAll() override
@@ -156,6 +159,13 @@ public:
         while (!m_batch.m_window.ready(i))
             if (!runEngine())
                 return;
+    }
+
+    void release() override
+    {
+        m_ring.reset();
+        m_engine.reset();
+        m_buffers = {};
     }
 
     [[nodiscard]] bool usesRing() const { return m_ring && !m_ring->refused(); }
@@ -257,10 +267,13 @@ private:
             for (;;) {
                 // Claimed in groups, so that the ring is sent a group at a time.
                 const bool low = !m_ring || m_ring->inFlight() <= m_depth / 2;
+                // Files open here: in the lanes, ready for them, and being read ahead.
+                const auto held = [&] { return inFlight.size() + ready.size() + reading.size(); };
                 while (claiming && low && ready.size() < std::size_t(m_engine->lanes())
-                    && (!m_ring || m_ring->inFlight() < m_depth)) {
-                    const std::size_t wanted = m_ring ? m_depth - m_ring->inFlight()
-                                                      : std::size_t(m_engine->lanes()) - ready.size();
+                    && (!m_ring || m_ring->inFlight() < m_depth) && held() < m_openCap) {
+                    std::size_t wanted = m_ring ? m_depth - m_ring->inFlight()
+                                                : std::size_t(m_engine->lanes()) - ready.size();
+                    wanted = std::min(wanted, m_openCap - held());
                     const auto [first, count] = window.tryClaimMany(wanted);
                     if (count == 0) {
                         claiming = false;
@@ -285,7 +298,9 @@ private:
                     inFlight.push_back(file.index);
                     return md5mb::Job { file.index, std::move(file.source) };
                 }
-                if (!claiming && reading.empty())
+                // At the open files' limit with nothing to hand on: the lanes finish, and the next
+                // run goes on from there.
+                if (reading.empty() && (!claiming || held() >= m_openCap))
                     return std::nullopt;
             }
         };
@@ -377,22 +392,38 @@ private:
     std::unique_ptr<md5mb::Engine> m_engine;
     Buffers m_buffers; // outlives the ring, which may still be reading into them
     std::unique_ptr<platform::ReadRing> m_ring;
+    std::size_t m_openCap; // files this worker may hold open at once
     unsigned m_depth = RingDepthInMemory;
 };
 
-DigestBatch::DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings, std::size_t reservedFiles)
+DigestBatch::DigestBatch(
+    std::vector<ReadJob> jobs, ReadSettings settings, std::size_t reservedFiles, Start start)
     : m_jobs(std::move(jobs))
     , m_settings(std::move(settings))
-    , m_window(m_jobs.size(), lookAheadFor(m_jobs.size(), m_settings.threads, reservedFiles))
+    , m_openFiles(lookAheadFor(m_jobs.size(), m_settings.threads, reservedFiles))
+    , m_window(m_jobs.size(),
+          std::any_of(m_jobs.begin(), m_jobs.end(), [](const ReadJob &j) { return j.keepOpen && !j.skip; })
+              ? m_openFiles
+              : std::max(m_openFiles, MaxResultsAhead))
 {
+    if (start == Start::Now)
+        startReaders();
+}
+
+void DigestBatch::startReaders()
+{
+    if (m_started)
+        return;
+    m_started = true;
     const auto wanted = std::count_if(m_jobs.begin(), m_jobs.end(), [](const ReadJob &j) { return !j.skip; });
     // A lone file has no lanes to share: it is one chain, its reads overlapped with its hashing.
     const bool lone = wanted == 1;
     const auto makeWorker = [&]() -> std::unique_ptr<Worker> {
         if (m_settings.reader == Reader::Engine && !lone) {
             try {
-                return std::make_unique<EngineWorker>(
-                    *this, std::make_unique<md5mb::Engine>(md5mb::bestKernel(), EngineChunk));
+                return std::make_unique<EngineWorker>(*this,
+                    std::make_unique<md5mb::Engine>(md5mb::bestKernel(), EngineChunk),
+                    m_openFiles / std::size_t(std::max(m_settings.threads, 1)));
             } catch (const std::bad_alloc &) {
                 // No buffers for lanes: files go one at a time.
             }
@@ -419,7 +450,11 @@ DigestBatch::DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings, std::
     for (int t = 0; t < count; ++t) {
         m_workers.push_back(makeWorker());
         try {
-            m_threads.emplace_back([worker = m_workers.back().get()] { worker->runAll(); });
+            m_threads.emplace_back([this, worker = m_workers.back().get()] {
+                worker->runAll();
+                worker->release();
+                m_readersDone.fetch_add(1, std::memory_order_release);
+            });
         } catch (const std::system_error &) {
             break; // go on with the threads there are, or with none
         }
@@ -442,9 +477,15 @@ void DigestBatch::cancel()
     m_window.stop();
 }
 
+bool DigestBatch::readersDone() const
+{
+    return m_started && m_readersDone.load(std::memory_order_acquire) == int(m_threads.size());
+}
+
 FileResult DigestBatch::take(
     std::size_t i, const std::function<void()> &tick, std::chrono::milliseconds interval)
 {
+    startReaders();
     if (m_threads.empty() && !m_workers.empty())
         m_workers.back()->runUntilReady(i);
     auto result = m_window.take(i, tick, interval);

@@ -55,8 +55,12 @@ struct ReadSettings
 class DigestBatch
 {
 public:
+    // When the readers start: at once, or when asked (or at the first take), so that a batch can be
+    // made ready while the one before it still reads, without more threads reading at once.
+    enum class Start { Now, Later };
     // `reservedFiles`: files that other work under way may still open, left out of the look-ahead.
-    DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings, std::size_t reservedFiles = 0);
+    DigestBatch(std::vector<ReadJob> jobs, ReadSettings settings, std::size_t reservedFiles = 0,
+        Start start = Start::Now);
     ~DigestBatch();
     DigestBatch(const DigestBatch &) = delete;
     DigestBatch &operator=(const DigestBatch &) = delete;
@@ -65,19 +69,26 @@ public:
     [[nodiscard]] FileResult take(std::size_t i, const std::function<void()> &tick = {},
         std::chrono::milliseconds interval = std::chrono::milliseconds(200));
 
+    void startReaders();
+    // Whether the readers have started and every one of them is done: every file is claimed.
+    [[nodiscard]] bool readersDone() const;
+
     // Ends the reads under way (their results say so) and starts no other.
     void cancel();
 
     [[nodiscard]] qint64 bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
     [[nodiscard]] Reader reader() const { return m_settings.reader; }
-    // How many files may be under way or waiting at once, held open at most.
-    [[nodiscard]] std::size_t capacity() const { return m_window.capacity(); }
+    // How many files this batch may hold open at once.
+    [[nodiscard]] std::size_t openFiles() const { return m_openFiles; }
     // Files whose bytes were read ahead through a ring (none when the system refuses rings).
     [[nodiscard]] qint64 filesReadAhead() const { return m_readAhead.load(std::memory_order_relaxed); }
 
-    // How far ahead of the file taken the threads may go, at most; fewer when the process may not open
-    // that many files, since each file ahead may be held open until its rename.
+    // How far ahead of the file taken the threads may go, at most, when each file ahead may be held
+    // open until its rename; fewer when the process may not open that many files.
     static constexpr std::size_t MaxLookAhead = 128;
+    // How far when files are closed once read: only results wait, so the readers go on while the
+    // taker is busy elsewhere (walking the next batch, say), with no more files open.
+    static constexpr std::size_t MaxResultsAhead = 1024;
     // What the engine reads of a file at a time, into each of its lanes.
     static constexpr std::size_t EngineChunk = std::size_t(256) << 10;
 
@@ -88,12 +99,15 @@ private:
 
     std::vector<ReadJob> m_jobs;
     ReadSettings m_settings;
+    std::size_t m_openFiles; // open at once, at most, by all this batch's readers
     OrderedWindow<FileResult> m_window;
     std::atomic<bool> m_cancel { false };
     std::atomic<qint64> m_bytesRead { 0 };
     std::atomic<qint64> m_readAhead { 0 };
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;
+    bool m_started = false;
+    std::atomic<int> m_readersDone { 0 };
 };
 
 // Renames what was read, once sure that `path` still names that very file, unchanged since it was
