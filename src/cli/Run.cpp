@@ -117,7 +117,7 @@ QString plural(qsizetype n, const QString &one, const QString &many)
 // Many files through the multi-buffer engine, on as many threads as asked for.
 batch::ReadSettings readSettings(const Options &options)
 {
-    return { batch::Reader::Engine, effectiveJobs(options.jobs), {} };
+    return { batch::Reader::Engine, effectiveJobs(options.jobs), {}, {} };
 }
 
 // Lines planned ahead of their reading; with the length above, a batch holds a few MiB at most.

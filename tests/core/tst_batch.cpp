@@ -139,7 +139,7 @@ private Q_SLOTS:
         const QList<QByteArray> contents = putFiles(150);
         int planned = 0;
         batch::BatchService<int>::Settings settings;
-        settings.read = { reader, 2, {} };
+        settings.read = { reader, 2, {}, {} };
         settings.batchSize = 16; // many seams
         batch::BatchService<int> service(
             settings,
@@ -189,7 +189,7 @@ private Q_SLOTS:
             QVERIFY(file.resize(qint64(1) << 30));
             jobs.push_back({ file.fileName(), false, false, {} });
         }
-        batch::DigestBatch digests(std::move(jobs), { reader, 2, {} });
+        batch::DigestBatch digests(std::move(jobs), { reader, 2, {}, {} });
         digests.cancel();
         int cancelled = 0;
         for (std::size_t i = 0; i < 8; ++i) {
@@ -255,7 +255,7 @@ private Q_SLOTS:
             contents.append(QByteArray());
         }
         const std::size_t count = jobs.size();
-        batch::DigestBatch digests(std::move(jobs), { batch::Reader::Engine, 2, {} });
+        batch::DigestBatch digests(std::move(jobs), { batch::Reader::Engine, 2, {}, {} });
         const qsizetype perRound = sizes.size() + 2;
         for (std::size_t i = 0; i < count; ++i) {
             const batch::FileResult result = digests.take(i);
@@ -283,7 +283,7 @@ private Q_SLOTS:
             for (const qsizetype size : sizes)
                 again.push_back({ path(QStringLiteral("r%1_%2").arg(round).arg(size)), keepOpen, false, {} });
         const std::size_t againCount = again.size();
-        batch::DigestBatch cut(std::move(again), { batch::Reader::Engine, 2, {} });
+        batch::DigestBatch cut(std::move(again), { batch::Reader::Engine, 2, {}, {} });
         QVERIFY(!cut.take(0).failure);
         cut.cancel();
         for (std::size_t i = 1; i < againCount; ++i) {
@@ -315,7 +315,7 @@ private Q_SLOTS:
         const QString renamed = path(QStringLiteral("leido_nuevo.txt"));
         QFile::remove(renamed);
         QVERIFY(writeFile(file, "leído"));
-        batch::DigestBatch digests({ { file, keepOpen, false, {} } }, { batch::Reader::Engine, 1, {} });
+        batch::DigestBatch digests({ { file, keepOpen, false, {} } }, { batch::Reader::Engine, 1, {}, {} });
         const batch::FileResult result = digests.take(0);
         QVERIFY(!result.failure);
         QCOMPARE(bool(result.file), keepOpen);

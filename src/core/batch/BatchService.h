@@ -46,7 +46,10 @@ public:
         , m_nextPlan(std::move(nextPlan))
         , m_pathToRead(std::move(pathToRead))
         , m_lookedAt(std::move(lookedAt))
-    { }
+    {
+        if (!m_settings.read.spares)
+            m_settings.read.spares = makeReaderSpares();
+    }
 
     // The next file, once read, in the order the plans came; nothing after the last. `tick` is called
     // about every `interval` while a read is awaited.

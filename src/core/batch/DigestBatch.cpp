@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <deque>
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -44,6 +45,55 @@ std::size_t lookAheadFor(std::size_t files, int threads, std::size_t reserved)
 }
 
 } // namespace
+
+class ReaderSpares
+{
+public:
+    // An engine for this kernel, if one was left.
+    std::unique_ptr<md5mb::Engine> engine(md5mb::Kernel kernel)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (auto &engine : m_engines) {
+            if (engine->kernel() == kernel) {
+                auto taken = std::move(engine);
+                engine = std::move(m_engines.back());
+                m_engines.pop_back();
+                return taken;
+            }
+        }
+        return nullptr;
+    }
+    std::unique_ptr<platform::ReadRing> ring()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_rings.empty())
+            return nullptr;
+        auto taken = std::move(m_rings.back());
+        m_rings.pop_back();
+        return taken;
+    }
+    void leave(std::unique_ptr<md5mb::Engine> engine, std::unique_ptr<platform::ReadRing> ring)
+    {
+        const std::lock_guard lock(m_mutex);
+        // As many as run at once, a few at most.
+        if (engine && m_engines.size() < Most)
+            m_engines.push_back(std::move(engine));
+        // A ring that refused reads is not handed on.
+        if (ring && !ring->refused() && ring->inFlight() == 0 && m_rings.size() < Most)
+            m_rings.push_back(std::move(ring));
+    }
+
+private:
+    static constexpr std::size_t Most = 4;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<md5mb::Engine>> m_engines;
+    std::vector<std::unique_ptr<platform::ReadRing>> m_rings;
+};
+
+std::shared_ptr<ReaderSpares> makeReaderSpares()
+{
+    return std::make_shared<ReaderSpares>();
+}
 
 // Reads files for the batch, on a thread of its own or, when none could be started, on the taker's.
 class DigestBatch::Worker
@@ -139,10 +189,11 @@ class DigestBatch::EngineWorker final : public Worker
     }
 
 public:
-    EngineWorker(DigestBatch &batch, std::unique_ptr<md5mb::Engine> engine, std::size_t openCap)
+    EngineWorker(DigestBatch &batch, std::unique_ptr<md5mb::Engine> engine,
+        std::unique_ptr<platform::ReadRing> ring, std::size_t openCap)
         : Worker(batch)
         , m_engine(std::move(engine))
-        , m_ring(platform::ReadRing::create(RingDepth))
+        , m_ring(ring ? std::move(ring) : platform::ReadRing::create(RingDepth))
         , m_openCap(std::max<std::size_t>(openCap, 1))
     { }
 
@@ -163,6 +214,8 @@ public:
 
     void release() override
     {
+        if (m_batch.m_settings.spares)
+            m_batch.m_settings.spares->leave(std::move(m_engine), std::move(m_ring));
         m_ring.reset();
         m_engine.reset();
         m_buffers = {};
@@ -421,8 +474,13 @@ void DigestBatch::startReaders()
     const auto makeWorker = [&]() -> std::unique_ptr<Worker> {
         if (m_settings.reader == Reader::Engine && !lone) {
             try {
-                return std::make_unique<EngineWorker>(*this,
-                    std::make_unique<md5mb::Engine>(md5mb::bestKernel(), EngineChunk),
+                const md5mb::Kernel kernel = md5mb::bestKernel();
+                ReaderSpares *spares = m_settings.spares.get();
+                auto engine = spares ? spares->engine(kernel) : nullptr;
+                if (!engine)
+                    engine = std::make_unique<md5mb::Engine>(kernel, EngineChunk);
+                return std::make_unique<EngineWorker>(*this, std::move(engine),
+                    spares ? spares->ring() : nullptr,
                     m_openFiles / std::size_t(std::max(m_settings.threads, 1)));
             } catch (const std::bad_alloc &) {
                 // No buffers for lanes: files go one at a time.

@@ -41,13 +41,20 @@ struct FileResult
 // time; a lone file has its reads overlapped with its hashing on a second thread).
 enum class Reader { Engine, Chains };
 
+// What readers leave for the next batch's: an engine's buffers and a ring are costly to map, fault in
+// and set up for every batch of a long run. Shared by the batches of one run, gone with the last.
+class ReaderSpares;
+
 struct ReadSettings
 {
     Reader reader = Reader::Engine;
     int threads = 1;
     // The hashing component for chains; empty: the real one.
     platform::HashedDataFactory createHashedData;
+    std::shared_ptr<ReaderSpares> spares; // empty: each batch makes its own
 };
+
+[[nodiscard]] std::shared_ptr<ReaderSpares> makeReaderSpares();
 
 // Digests a batch of files on up to `threads` threads and hands the results back in the files'
 // order. The threads run at most a bounded number of files ahead of the one taken, so open files and

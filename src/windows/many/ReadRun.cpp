@@ -153,7 +153,7 @@ void ReadRun::work()
     };
 
     batch::BatchService<Plan>::Settings settings;
-    settings.read = { batch::Reader::Engine, m_threads, {} };
+    settings.read = { batch::Reader::Engine, m_threads, {}, {} };
     settings.keepOpen = false; // a rename checks the file against its state at the read instead
     settings.batchSize = 1024;
     batch::BatchService<Plan> service(
