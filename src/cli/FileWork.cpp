@@ -189,13 +189,13 @@ Plan planFor(Command command, bool renames, const Input &input)
             = failure(input.path, input.problemReason.isEmpty() ? input.problem : input.problemReason);
         return plan;
     }
-    const QString fileName = naming::fileNameOf(input.path);
     switch (command) {
     case Command::Consultar:
     case Command::Comprobar:
         break;
-    case Command::Generar:
+    case Command::Generar: {
         // The name is taken apart before the file is read, so a name without "." is refused unread.
+        const QString fileName = naming::fileNameOf(input.path);
         plan.parts = naming::splitName(fileName);
         plan.tag = naming::readTag(fileName);
         if (!plan.parts)
@@ -203,8 +203,9 @@ Plan planFor(Command command, bool renames, const Input &input)
         else if (input.isLink && input.target.kind != FileKind::Missing)
             plan.settled = failure(input.path, texts::symbolicLinkNotRenamed());
         break;
+    }
     case Command::Corroborar:
-        plan.tag = naming::readTag(fileName);
+        plan.tag = naming::readTag(naming::fileNameOf(input.path));
         if (!plan.tag && input.target.kind != FileKind::Missing)
             plan.settled = notTagged(input.path);
         break;
