@@ -8,8 +8,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -121,6 +124,32 @@ private Q_SLOTS:
         QCOMPARE(platform::resolveShownPath(plain).value(), plain);
         ::unlink((root + "/inf\xf3rme.pdf").constData());
         ::unlink((root + "/inf\xef\xbf\xbdrme.pdf").constData());
+    }
+
+    // A folder lists in the order of its names' bytes, unsigned, shorter first on a common start: around
+    // the eighth byte too, and with bytes that are not UTF-8.
+    void folderListsInByteOrder()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        QList<QByteArray> names = { "a", "ab", "abcdefg", "abcdefgh", "abcdefgh0", "abcdefgh\xff",
+            "abcdefgg\xff", "abcdefgha", "abcdefghab", "abcdefgi", "B", "\xc3\xa1", "\xff", "\x7f",
+            "informe_1.pdf", "informe_10.pdf", "informe_2.pdf", "0123456789ABCDEF0123456789ABCDEF",
+            "0123456789ABCDEF0123456789ABCDEE", QByteArray(255, 'z'), QByteArray(254, 'z') };
+        for (const QByteArray &name : std::as_const(names))
+            QVERIFY2(touch(root + '/' + name), name.constData());
+        QVERIFY(::mkdir((root + "/abcdefgh1").constData(), 0755) == 0);
+        names.append("abcdefgh1");
+        std::sort(names.begin(), names.end(), [](const QByteArray &a, const QByteArray &b) {
+            return std::string_view(a.constData(), a.size()) < std::string_view(b.constData(), b.size());
+        });
+        const auto listed = platform::listFolder(dir.path());
+        QVERIFY(listed.ok());
+        QList<QByteArray> got;
+        for (const platform::FolderEntry &entry : listed.value())
+            got.append(platform::encodePath(entry.name));
+        QCOMPARE(got, names);
+        QCOMPARE(listed.value()[std::size_t(names.indexOf("abcdefgh1"))].kind, platform::FileKind::Folder);
     }
 
     // The windows keep their numbered texts; every errno also carries the system's reason on its own.

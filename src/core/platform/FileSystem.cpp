@@ -398,17 +398,26 @@ Result<FolderListing> listFolderCompact(const QString &folder)
         default:
             break;
         }
-        listing.m_entries.push_back({ quint32(listing.m_names.size()), quint32(name.size()), kind });
+        quint64 key = 0;
+        for (qsizetype i = 0; i < 8; ++i)
+            key = (key << 8) | (i < name.size() ? quint8(name[i]) : 0);
+        listing.m_entries.push_back({ key, quint32(listing.m_names.size()), quint8(name.size()), kind });
         listing.m_names.append(name);
     }
     const int err = errno;
     ::closedir(dir);
     if (err != 0)
         return failureFromErrno(err);
-    // Byte order: the same on every machine, whatever the locale.
+    // Byte order: the same on every machine, whatever the locale. Names hold no NUL, so equal keys
+    // mean equal first eight bytes and names of at least eight, or the same name.
     const char *names = listing.m_names.constData();
     std::sort(listing.m_entries.begin(), listing.m_entries.end(), [names](const auto &a, const auto &b) {
-        return std::string_view(names + a.offset, a.length) < std::string_view(names + b.offset, b.length);
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (a.length <= 8 || b.length <= 8)
+            return a.length < b.length;
+        return std::string_view(names + a.offset + 8, a.length - 8u)
+            < std::string_view(names + b.offset + 8, b.length - 8u);
     });
     listing.m_names.squeeze();
     listing.m_entries.shrink_to_fit();

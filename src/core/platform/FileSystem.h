@@ -135,8 +135,9 @@ private:
     friend Result<FolderListing> listFolderCompact(const QString &folder);
     struct Entry
     {
+        quint64 key; // the first eight bytes, big-endian: most comparisons end there
         quint32 offset;
-        quint32 length;
+        quint8 length; // a name has at most 255 bytes
         FileKind kind;
     };
     QByteArray m_names;
