@@ -5,6 +5,7 @@
 #include "platform/RawPath.h"
 #include "platform/VbError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 
@@ -24,18 +25,30 @@ Outcome failure(const QString &path, const QString &message, ExitStatus status =
 
 } // namespace
 
-QByteArray resultLine(const QByteArray &before, const QList<QString> &names, const QList<QByteArray> &between)
+QByteArray resultLine(QByteArrayView before, std::initializer_list<QString> names,
+    std::initializer_list<QByteArrayView> between)
 {
-    QByteArray line = before;
+    // One line a file: built in one block, room for the longest encoding of every name.
+    qsizetype room = 2 + before.size();
+    for (const QString &name : names)
+        room += 3 * name.size();
+    for (const QByteArrayView text : between)
+        room += text.size();
+    QByteArray line;
+    line.reserve(room);
+    line.append(before);
     bool anyEscaped = false;
-    for (qsizetype i = 0; i < names.size(); ++i) {
+    auto text = between.begin();
+    for (const QString &name : names) {
         bool escaped = false;
-        line += platform::printableName(names.at(i), &escaped);
+        line.append(platform::printableName(name, &escaped));
         anyEscaped = anyEscaped || escaped;
-        if (i < between.size())
-            line += between.at(i);
+        if (text != between.end())
+            line.append(*text++);
     }
-    return anyEscaped ? '\\' + line : line;
+    if (anyEscaped)
+        line.prepend('\\');
+    return line;
 }
 
 namespace {
@@ -148,11 +161,18 @@ Outcome queried(const Options &options, const Plan &plan, const batch::FileResul
         }
         return outcome;
     }
-    const QByteArray hex = (options.lowerCase ? digest.digest.toLower() : digest.digest).toLatin1();
-    if (options.format == ListFormat::Bsd)
-        outcome.out.append(resultLine("MD5 (", { plan.path() }, { ") = " + hex }));
-    else
-        outcome.out.append(resultLine(hex + "  ", { plan.path() }, {}));
+    // The digest and what follows it, in place: this runs once a file.
+    char hex[4 + 32 + 2] = { ')', ' ', '=', ' ' };
+    char *at = options.format == ListFormat::Bsd ? hex + 4 : hex;
+    for (const QChar c : QStringView(digest.digest).first(std::min<qsizetype>(digest.digest.size(), 32)))
+        *at++ = char(options.lowerCase ? c.toLower().unicode() : c.unicode());
+    if (options.format == ListFormat::Bsd) {
+        outcome.out.append(resultLine("MD5 (", { plan.path() }, { QByteArrayView(hex, at - hex) }));
+    } else {
+        *at++ = ' ';
+        *at++ = ' ';
+        outcome.out.append(resultLine(QByteArrayView(hex, at - hex), { plan.path() }, {}));
+    }
     return outcome;
 }
 

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,8 +74,8 @@ private:
 
 // A result line: names as md5sum prints them, the whole line marked with a leading "\\" when one of
 // them had to be escaped. `between[i]` follows `names[i]`.
-[[nodiscard]] QByteArray resultLine(
-    const QByteArray &before, const QList<QString> &names, const QList<QByteArray> &between);
+[[nodiscard]] QByteArray resultLine(QByteArrayView before, std::initializer_list<QString> names,
+    std::initializer_list<QByteArrayView> between);
 
 // What the command line says of a failure: the system's own reason, or the fixed text of a failure
 // that did not come from the system.

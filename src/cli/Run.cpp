@@ -38,11 +38,12 @@ public:
     bool write(const QList<QByteArray> &lines, Flush flush = Flush::Now)
     {
         for (const QByteArray &given : lines) {
-            const QByteArray line = (m_visible ? platform::visibleOnTerminal(given) : given) + '\n';
-            const auto size = std::size_t(line.size());
+            const QByteArray line = m_visible ? platform::visibleOnTerminal(given) : given;
+            const auto size = std::size_t(line.size()) + 1;
             if (m_pending > 0 && m_pending + size > WholeWrite && !this->flush())
                 return false;
-            if (std::fwrite(line.constData(), 1, size, m_stream) != size)
+            if (std::fwrite(line.constData(), 1, size - 1, m_stream) != size - 1
+                || std::fputc('\n', m_stream) == EOF)
                 return fail();
             m_pending += size;
         }
