@@ -42,13 +42,25 @@ Input inputFor(const QString &path)
     return input;
 }
 
+// `folder` and the separator, with room for a name of up to `nameLength` characters: a path made in
+// one piece, once a file.
+QString folderPrefix(const QString &folder, qsizetype nameLength)
+{
+    QString path;
+    path.reserve(folder.size() + 1 + nameLength);
+    path.append(folder);
+    if (!folder.endsWith(platform::PathSeparator))
+        path.append(platform::PathSeparator);
+    return path;
+}
+
 } // namespace
 
 QString joinPath(const QString &folder, const QString &name)
 {
-    if (folder.endsWith(platform::PathSeparator))
-        return folder + name;
-    return folder + platform::PathSeparator + name;
+    QString path = folderPrefix(folder, name.size());
+    path.append(name);
+    return path;
 }
 
 FileWalk::FileWalk(QStringList given, bool recursive, Looks looks)
@@ -82,11 +94,13 @@ std::optional<Input> FileWalk::next()
                 m_stack.pop_back();
                 continue;
             }
-            const platform::FolderEntry entry = top.entries.at(top.index++);
-            const QString path = joinPath(top.folder, entry.name);
-            if (entry.kind == FileKind::Regular && m_looks == Looks::OnlyWhatTheListingCannotTell) {
+            const std::size_t i = top.index++;
+            QString path = folderPrefix(top.folder, top.entries.nameLength(i));
+            top.entries.appendName(i, path);
+            const FileKind kind = top.entries.kindAt(i);
+            if (kind == FileKind::Regular && m_looks == Looks::OnlyWhatTheListingCannotTell) {
                 Input input;
-                input.path = path;
+                input.path = std::move(path);
                 input.target.kind = FileKind::Regular;
                 return input;
             }

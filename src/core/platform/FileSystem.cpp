@@ -3,10 +3,13 @@
 #include "platform/RawPath.h"
 #include "platform/VbError.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -398,36 +401,57 @@ Result<FolderListing> listFolderCompact(const QString &folder)
         default:
             break;
         }
-        quint64 key = 0;
-        for (qsizetype i = 0; i < 8; ++i)
-            key = (key << 8) | (i < name.size() ? quint8(name[i]) : 0);
-        listing.m_entries.push_back({ key, quint32(listing.m_names.size()), quint8(name.size()), kind });
+        listing.m_entries.push_back({ quint32(listing.m_names.size()), quint8(name.size()), kind });
         listing.m_names.append(name);
     }
     const int err = errno;
     ::closedir(dir);
     if (err != 0)
         return failureFromErrno(err);
-    // Byte order: the same on every machine, whatever the locale. Names hold no NUL, so equal keys
-    // mean equal first eight bytes and names of at least eight, or the same name.
+    // Byte order: the same on every machine, whatever the locale. A name's first eight bytes, read as
+    // one big-endian number with what lies past its end masked off, settle most comparisons; names
+    // hold no NUL, so equal numbers mean the same name or names of eight bytes and more.
+    listing.m_names.append(8, '\0'); // room to read eight bytes at the last name
     const char *names = listing.m_names.constData();
-    std::sort(listing.m_entries.begin(), listing.m_entries.end(), [names](const auto &a, const auto &b) {
-        if (a.key != b.key)
-            return a.key < b.key;
+    const auto head = [names](const FolderListing::Entry &e) {
+        quint64 word;
+        std::memcpy(&word, names + e.offset, sizeof word);
+        word = qFromBigEndian(word);
+        return e.length >= 8 ? word : word & ~(~quint64(0) >> (8 * e.length));
+    };
+    std::sort(listing.m_entries.begin(), listing.m_entries.end(), [&](const auto &a, const auto &b) {
+        const quint64 x = head(a), y = head(b);
+        if (x != y)
+            return x < y;
         if (a.length <= 8 || b.length <= 8)
             return a.length < b.length;
         return std::string_view(names + a.offset + 8, a.length - 8u)
             < std::string_view(names + b.offset + 8, b.length - 8u);
     });
-    listing.m_names.squeeze();
+    // The names laid out again in their order, so that a walk reads them one after the other.
+    QByteArray sorted;
+    sorted.reserve(listing.m_names.size());
+    for (FolderListing::Entry &entry : listing.m_entries) {
+        const auto offset = quint32(sorted.size());
+        sorted.append(names + entry.offset, entry.length);
+        entry.offset = offset;
+    }
+    listing.m_names = std::move(sorted);
     listing.m_entries.shrink_to_fit();
     return listing;
 }
 
 FolderEntry FolderListing::at(std::size_t i) const
 {
+    FolderEntry entry { {}, m_entries[i].kind };
+    appendName(i, entry.name);
+    return entry;
+}
+
+void FolderListing::appendName(std::size_t i, QString &path) const
+{
     const Entry &entry = m_entries[i];
-    return { decodePath(QByteArray(m_names.constData() + entry.offset, entry.length)), entry.kind };
+    appendDecodedPath(path, QByteArrayView(m_names.constData() + entry.offset, entry.length));
 }
 
 Result<std::vector<FolderEntry>> listFolder(const QString &folder)

@@ -14,7 +14,7 @@
 // byte-exact form of RawPath.h; every failure comes back as a value with a Spanish reason.
 namespace platform {
 
-enum class FileKind { Missing, Regular, Folder, SymbolicLink, Other };
+enum class FileKind : quint8 { Missing, Regular, Folder, SymbolicLink, Other };
 
 // What a file is, and enough of its state to tell whether it changed: the same device and inode, and
 // the same size and modification and change times, mean the same content for our purposes.
@@ -130,12 +130,15 @@ class FolderListing
 public:
     [[nodiscard]] std::size_t size() const { return m_entries.size(); }
     [[nodiscard]] FolderEntry at(std::size_t i) const;
+    [[nodiscard]] FileKind kindAt(std::size_t i) const { return m_entries[i].kind; }
+    [[nodiscard]] qsizetype nameLength(std::size_t i) const { return m_entries[i].length; } // in bytes
+    // Adds the name of entry i to `path`, with no text of its own made on the way.
+    void appendName(std::size_t i, QString &path) const;
 
 private:
     friend Result<FolderListing> listFolderCompact(const QString &folder);
     struct Entry
     {
-        quint64 key; // the first eight bytes, big-endian: most comparisons end there
         quint32 offset;
         quint8 length; // a name has at most 255 bytes
         FileKind kind;

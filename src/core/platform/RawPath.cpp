@@ -10,7 +10,7 @@ constexpr char16_t EscapeBase = 0xDC00;
 
 // Length of the valid UTF-8 sequence that starts at `i`, and its code point; 0 when the bytes there
 // are not valid UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
-int validSequence(const QByteArray &bytes, qsizetype i, char32_t &codePoint)
+int validSequence(QByteArrayView bytes, qsizetype i, char32_t &codePoint)
 {
     const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
     const unsigned char lead = byte(i);
@@ -49,30 +49,38 @@ int validSequence(const QByteArray &bytes, qsizetype i, char32_t &codePoint)
 
 } // namespace
 
-QString decodePath(const QByteArray &bytes)
+void appendDecodedPath(QString &to, QByteArrayView bytes)
 {
     // Most names are plain ASCII, which reads the same every way.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return QString::fromLatin1(bytes);
-    QString path;
-    path.reserve(bytes.size());
+    if (std::all_of(
+            bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        to.append(QLatin1StringView(bytes.data(), bytes.size()));
+        return;
+    }
+    to.reserve(to.size() + bytes.size());
     for (qsizetype i = 0; i < bytes.size();) {
         char32_t codePoint = 0;
         const int length = validSequence(bytes, i, codePoint);
         if (length == 0) {
-            path.append(QChar(char16_t(EscapeBase + static_cast<unsigned char>(bytes[i]))));
+            to.append(QChar(char16_t(EscapeBase + static_cast<unsigned char>(bytes[i]))));
             ++i;
             continue;
         }
         if (codePoint >= 0x10000) {
             const char32_t v = codePoint - 0x10000;
-            path.append(QChar(char16_t(0xD800 + (v >> 10))));
-            path.append(QChar(char16_t(0xDC00 + (v & 0x3FF))));
+            to.append(QChar(char16_t(0xD800 + (v >> 10))));
+            to.append(QChar(char16_t(0xDC00 + (v & 0x3FF))));
         } else {
-            path.append(QChar(char16_t(codePoint)));
+            to.append(QChar(char16_t(codePoint)));
         }
         i += length;
     }
+}
+
+QString decodePath(const QByteArray &bytes)
+{
+    QString path;
+    appendDecodedPath(path, bytes);
     return path;
 }
 

@@ -9,6 +9,8 @@
 namespace platform {
 
 [[nodiscard]] QString decodePath(const QByteArray &bytes);
+// The same, added at the end of `to`.
+void appendDecodedPath(QString &to, QByteArrayView bytes);
 [[nodiscard]] QByteArray encodePath(const QString &path);
 
 // A name as md5sum prints it: its bytes, with "\", a line feed and a carriage return written as "\\",
