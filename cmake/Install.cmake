@@ -80,8 +80,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MARBETO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads its platform plugins at run time, so dpkg-shlibdeps cannot see that the windows need them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt loads its platform plugins at run time, and the command line opens liburing only when it reads
+# many files, so dpkg-shlibdeps cannot see that either is needed.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, liburing2")
 # Spanish texts of Qt's own buttons and dialogs ("Sí", "Abrir", "Cancelar").
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #if MARBETO_HAVE_LIBURING
+#include <dlfcn.h>
 #include <liburing.h>
 #endif
 
@@ -12,8 +14,58 @@ namespace platform {
 
 #if MARBETO_HAVE_LIBURING
 
+namespace {
+
+// liburing is opened when a ring is first wanted, not when the program starts: a run that reads one
+// small file never needs it. Without it, or without one of its calls, files are read with plain calls.
+struct Uring
+{
+    decltype(&io_uring_queue_init) queueInit = nullptr;
+    decltype(&io_uring_queue_exit) queueExit = nullptr;
+    decltype(&io_uring_submit) submit = nullptr;
+    decltype(&__io_uring_get_cqe) getCqe = nullptr;
+};
+
+template <typename F> bool find(void *library, const char *name, F &into)
+{
+    void *symbol = ::dlsym(library, name);
+    static_assert(sizeof symbol == sizeof into);
+    std::memcpy(&into, &symbol, sizeof into);
+    return symbol != nullptr;
+}
+
+const Uring *uring()
+{
+    static const std::optional<Uring> loaded = []() -> std::optional<Uring> {
+        // The library of the header built against: liburing 2.
+        void *library = ::dlopen("liburing.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return std::nullopt;
+        Uring calls;
+        if (find(library, "io_uring_queue_init", calls.queueInit)
+            && find(library, "io_uring_queue_exit", calls.queueExit)
+            && find(library, "io_uring_submit", calls.submit)
+            && find(library, "__io_uring_get_cqe", calls.getCqe))
+            return calls; // open for the rest of the run
+        ::dlclose(library);
+        return std::nullopt;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+// io_uring_peek_cqe (waitFor 0) and io_uring_wait_cqe (waitFor 1), through the library opened above.
+int nextCompletion(const Uring &calls, io_uring *ring, io_uring_cqe **cqe, unsigned waitFor)
+{
+    if (__io_uring_peek_cqe(ring, cqe, nullptr) == 0 && *cqe)
+        return 0;
+    return calls.getCqe(ring, cqe, 0, waitFor, nullptr);
+}
+
+} // namespace
+
 struct ReadRing::State
 {
+    const Uring &calls;
     io_uring ring {};
     std::vector<std::uint64_t> unsent; // queued, not yet taken by the kernel
 };
@@ -22,9 +74,12 @@ std::unique_ptr<ReadRing> ReadRing::create(unsigned depth)
 {
     if (const char *asked = std::getenv("MARBETO_READ_RING"); asked && std::strcmp(asked, "0") == 0)
         return nullptr;
-    auto state = std::make_unique<State>();
+    const Uring *calls = uring();
+    if (!calls)
+        return nullptr;
+    auto state = std::make_unique<State>(State { *calls, {}, {} });
     // A refusal of any kind (ENOSYS, EPERM, ENOMEM for locked memory) means plain calls.
-    if (io_uring_queue_init(depth, &state->ring, 0) < 0)
+    if (calls->queueInit(depth, &state->ring, 0) < 0)
         return nullptr;
     return std::unique_ptr<ReadRing>(new ReadRing(std::move(state), depth));
 }
@@ -37,7 +92,7 @@ ReadRing::ReadRing(std::unique_ptr<State> state, unsigned depth)
 ReadRing::~ReadRing()
 {
     drain();
-    io_uring_queue_exit(&m_state->ring);
+    m_state->calls.queueExit(&m_state->ring);
 }
 
 bool ReadRing::queueRead(
@@ -60,7 +115,7 @@ void ReadRing::collect(std::vector<Completion> &into, bool wait)
     if (!m_state->unsent.empty()) {
         int sent = 0;
         do {
-            sent = io_uring_submit(&m_state->ring);
+            sent = m_state->calls.submit(&m_state->ring);
         } while (sent == -EINTR);
         if (sent >= 0) {
             m_state->unsent.erase(m_state->unsent.begin(), m_state->unsent.begin() + sent);
@@ -83,7 +138,7 @@ void ReadRing::collect(std::vector<Completion> &into, bool wait)
     };
     io_uring_cqe *cqe = nullptr;
     bool got = false;
-    while (io_uring_peek_cqe(&m_state->ring, &cqe) == 0) {
+    while (nextCompletion(m_state->calls, &m_state->ring, &cqe, 0) == 0) {
         take(cqe);
         got = true;
     }
@@ -92,7 +147,7 @@ void ReadRing::collect(std::vector<Completion> &into, bool wait)
         return;
     int err = 0;
     do {
-        err = io_uring_wait_cqe(&m_state->ring, &cqe);
+        err = nextCompletion(m_state->calls, &m_state->ring, &cqe, 1);
     } while (err == -EINTR);
     if (err == 0)
         take(cqe);
