@@ -5,6 +5,9 @@
 #include "platform/RawPath.h"
 #include "platform/VbError.h"
 
+#include "TestSupport.h"
+
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -127,17 +130,41 @@ private Q_SLOTS:
     }
 
     // A folder lists in the order of its names' bytes, unsigned, shorter first on a common start: around
-    // the eighth byte too, and with bytes that are not UTF-8.
+    // the eighth byte and its multiples, with bytes that are not UTF-8, and in folders large enough to be
+    // sorted a byte at a time, where many names share long starts.
+    void folderListsInByteOrder_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("names");
+        QTest::newRow("few") << QList<QByteArray> { "a", "ab", "abcdefg", "abcdefgh", "abcdefgh0",
+            "abcdefgh\xff", "abcdefgg\xff", "abcdefgha", "abcdefghab", "abcdefgi", "B", "\xc3\xa1", "\xff",
+            "\x7f", "informe_1.pdf", "informe_10.pdf", "informe_2.pdf", "0123456789ABCDEF0123456789ABCDEF",
+            "0123456789ABCDEF0123456789ABCDEE", QByteArray(255, 'z'), QByteArray(254, 'z') };
+        const QList<QByteArray> starts = { "", "IMG_2024", "IMG_20240101_", "IMG_20240101_1234", "abcdefgh",
+            "abcdefghabcdefgh", "z", "\xc3\xa1", "\xff\xfe" };
+        QSet<QByteArray> many;
+        QRandomGenerator &random = testRandom();
+        while (many.size() < 700) {
+            QByteArray name = starts.at(random.bounded(qsizetype(starts.size())));
+            const int more = random.bounded(name.isEmpty() ? 1 : 0, 20);
+            for (int i = 0; i < more; ++i) {
+                // Mostly a few letters, so that names meet; now and then any byte a name may hold.
+                const char c
+                    = random.bounded(4) == 0 ? char(random.bounded(1, 256)) : "0189az"[random.bounded(6)];
+                name.append(c == '/' ? 'x' : c);
+            }
+            if (name != "." && name != ".." && name != "abcdefgh1") // that one becomes a folder below
+                many.insert(name);
+        }
+        QTest::newRow("many") << QList<QByteArray>(many.begin(), many.end());
+    }
+
     void folderListsInByteOrder()
     {
+        QFETCH(QList<QByteArray>, names);
         QTemporaryDir dir;
         const QByteArray root = QFile::encodeName(dir.path());
-        QList<QByteArray> names = { "a", "ab", "abcdefg", "abcdefgh", "abcdefgh0", "abcdefgh\xff",
-            "abcdefgg\xff", "abcdefgha", "abcdefghab", "abcdefgi", "B", "\xc3\xa1", "\xff", "\x7f",
-            "informe_1.pdf", "informe_10.pdf", "informe_2.pdf", "0123456789ABCDEF0123456789ABCDEF",
-            "0123456789ABCDEF0123456789ABCDEE", QByteArray(255, 'z'), QByteArray(254, 'z') };
         for (const QByteArray &name : std::as_const(names))
-            QVERIFY2(touch(root + '/' + name), name.constData());
+            QVERIFY2(touch(root + '/' + name), name.toHex().constData());
         QVERIFY(::mkdir((root + "/abcdefgh1").constData(), 0755) == 0);
         names.append("abcdefgh1");
         std::sort(names.begin(), names.end(), [](const QByteArray &a, const QByteArray &b) {

@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -363,6 +365,69 @@ Status renameNoReplace(const QString &fromPath, const QString &toPath)
     return std::nullopt;
 }
 
+namespace {
+
+// Sorts entries [first, last), whose names share their first `depth` bytes, in the order of their
+// bytes. A folder can hold hundreds of thousands of names and the walk waits for the sort, so this is
+// a radix sort, one byte a pass from the eighth after `depth` back to the first, a byte past a name's
+// end counting as 0: no name holds NUL, so a name that is the start of another comes first. Names that
+// share those eight bytes and go on are then sorted again from eight bytes further. `spare` is room.
+template <typename Entry>
+void sortByName(Entry *first, Entry *last, const char *names, unsigned depth, std::vector<Entry> &spare)
+{
+    const auto n = std::size_t(last - first);
+    const auto byte = [names](const Entry &e, unsigned at) {
+        return at < e.length ? static_cast<unsigned char>(names[e.offset + at]) : 0u;
+    };
+    if (n < 32) {
+        const auto rest = [&](const Entry &e) {
+            const unsigned from = std::min<unsigned>(depth, e.length);
+            return std::string_view(names + e.offset + from, e.length - from);
+        };
+        std::sort(first, last, [&](const Entry &a, const Entry &b) { return rest(a) < rest(b); });
+        return;
+    }
+    constexpr unsigned Width = 8;
+    std::array<std::array<std::size_t, 256>, Width> counts {};
+    for (const Entry *e = first; e != last; ++e)
+        for (unsigned k = 0; k < Width; ++k)
+            ++counts[k][byte(*e, depth + k)];
+    spare.resize(n);
+    Entry *from = first;
+    Entry *to = spare.data();
+    for (unsigned k = Width; k-- > 0;) {
+        auto &count = counts[k];
+        if (count[byte(*first, depth + k)] == n)
+            continue; // the same byte everywhere: nothing to order by
+        std::size_t at = 0;
+        for (std::size_t &c : count)
+            at += std::exchange(c, at);
+        for (const Entry *e = from; e != from + n; ++e)
+            to[count[byte(*e, depth + k)]++] = *e;
+        std::swap(from, to);
+    }
+    if (from != first)
+        std::copy(from, from + n, first);
+    // Runs that share all eight bytes: only one name of a run can end within them.
+    const auto window = [&](const Entry &e) {
+        std::array<unsigned char, Width> bytes {};
+        for (unsigned k = 0; k < Width; ++k)
+            bytes[k] = static_cast<unsigned char>(byte(e, depth + k));
+        return bytes;
+    };
+    for (Entry *run = first; run != last;) {
+        const auto shared = window(*run);
+        Entry *end = run + 1;
+        while (end != last && window(*end) == shared)
+            ++end;
+        if (end - run > 1)
+            sortByName(run, end, names, depth + Width, spare);
+        run = end;
+    }
+}
+
+} // namespace
+
 Result<FolderListing> listFolderCompact(const QString &folder)
 {
     const QByteArray folderBytes = encodePath(folder);
@@ -408,26 +473,11 @@ Result<FolderListing> listFolderCompact(const QString &folder)
     ::closedir(dir);
     if (err != 0)
         return failureFromErrno(err);
-    // Byte order: the same on every machine, whatever the locale. A name's first eight bytes, read as
-    // one big-endian number with what lies past its end masked off, settle most comparisons; names
-    // hold no NUL, so equal numbers mean the same name or names of eight bytes and more.
-    listing.m_names.append(8, '\0'); // room to read eight bytes at the last name
+    // Byte order: the same on every machine, whatever the locale.
     const char *names = listing.m_names.constData();
-    const auto head = [names](const FolderListing::Entry &e) {
-        quint64 word;
-        std::memcpy(&word, names + e.offset, sizeof word);
-        word = qFromBigEndian(word);
-        return e.length >= 8 ? word : word & ~(~quint64(0) >> (8 * e.length));
-    };
-    std::sort(listing.m_entries.begin(), listing.m_entries.end(), [&](const auto &a, const auto &b) {
-        const quint64 x = head(a), y = head(b);
-        if (x != y)
-            return x < y;
-        if (a.length <= 8 || b.length <= 8)
-            return a.length < b.length;
-        return std::string_view(names + a.offset + 8, a.length - 8u)
-            < std::string_view(names + b.offset + 8, b.length - 8u);
-    });
+    std::vector<FolderListing::Entry> spare;
+    sortByName(
+        listing.m_entries.data(), listing.m_entries.data() + listing.m_entries.size(), names, 0, spare);
     // The names laid out again in their order, so that a walk reads them one after the other.
     QByteArray sorted;
     sorted.reserve(listing.m_names.size());
