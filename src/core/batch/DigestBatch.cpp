@@ -32,18 +32,6 @@ FileResult failed(platform::Failure failure)
     return result;
 }
 
-// Files held open at once: those ahead, the one being finished, and a few for each thread's own use,
-// within what the process may still open.
-std::size_t lookAheadFor(std::size_t files, int threads, std::size_t reserved)
-{
-    if (files <= 1)
-        return 1; // nothing to read ahead of; spares the look at the open files
-    constexpr qint64 Spare = 8;
-    const qint64 room
-        = platform::openFilesAvailable() - Spare - 2 * qint64(std::max(threads, 1)) - qint64(reserved);
-    return std::size_t(std::clamp<qint64>(room, 1, qint64(DigestBatch::MaxLookAhead)));
-}
-
 } // namespace
 
 class ReaderSpares
@@ -83,8 +71,24 @@ public:
             m_rings.push_back(std::move(ring));
     }
 
+    // What platform::openFilesAvailable says, looked at again every few batches only: it reads
+    // /proc/self/fd, which takes longer than planning a batch of small files.
+    qint64 openFilesAvailable()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_looksLeft == 0) {
+            m_available = platform::openFilesAvailable();
+            m_looksLeft = LookEvery;
+        }
+        --m_looksLeft;
+        return m_available;
+    }
+
 private:
     static constexpr std::size_t Most = 4;
+    static constexpr int LookEvery = 16;
+    int m_looksLeft = 0;
+    qint64 m_available = 0;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<md5mb::Engine>> m_engines;
     std::vector<std::unique_ptr<platform::ReadRing>> m_rings;
@@ -94,6 +98,22 @@ std::shared_ptr<ReaderSpares> makeReaderSpares()
 {
     return std::make_shared<ReaderSpares>();
 }
+
+namespace {
+
+// Files held open at once: those ahead, the one being finished, and a few for each thread's own use,
+// within what the process may still open.
+std::size_t lookAheadFor(std::size_t files, int threads, std::size_t reserved, ReaderSpares *spares)
+{
+    if (files <= 1)
+        return 1; // nothing to read ahead of; spares the look at the open files
+    constexpr qint64 Spare = 8;
+    const qint64 available = spares ? spares->openFilesAvailable() : platform::openFilesAvailable();
+    const qint64 room = available - Spare - 2 * qint64(std::max(threads, 1)) - qint64(reserved);
+    return std::size_t(std::clamp<qint64>(room, 1, qint64(DigestBatch::MaxLookAhead)));
+}
+
+} // namespace
 
 // Reads files for the batch, on a thread of its own or, when none could be started, on the taker's.
 class DigestBatch::Worker
@@ -453,7 +473,7 @@ DigestBatch::DigestBatch(
     std::vector<ReadJob> jobs, ReadSettings settings, std::size_t reservedFiles, Start start)
     : m_jobs(std::move(jobs))
     , m_settings(std::move(settings))
-    , m_openFiles(lookAheadFor(m_jobs.size(), m_settings.threads, reservedFiles))
+    , m_openFiles(lookAheadFor(m_jobs.size(), m_settings.threads, reservedFiles, m_settings.spares.get()))
     , m_window(m_jobs.size(),
           std::any_of(m_jobs.begin(), m_jobs.end(), [](const ReadJob &j) { return j.keepOpen && !j.skip; })
               ? m_openFiles
