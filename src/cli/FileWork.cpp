@@ -40,9 +40,7 @@ QByteArray resultLine(QByteArrayView before, std::initializer_list<QString> name
     bool anyEscaped = false;
     auto text = between.begin();
     for (const QString &name : names) {
-        bool escaped = false;
-        line.append(platform::printableName(name, &escaped));
-        anyEscaped = anyEscaped || escaped;
+        anyEscaped = platform::appendPrintableName(line, name) || anyEscaped;
         if (text != between.end())
             line.append(*text++);
     }

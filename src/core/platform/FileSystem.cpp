@@ -202,11 +202,11 @@ Result<FileIdentity> identityOf(const QString &path, Links links)
 {
     if (path.isEmpty())
         return FileIdentity {};
-    const QByteArray bytes = encodePath(path);
+    const PathBytes bytes(path);
     struct stat st
     {
     };
-    const int rc = links == Links::Follow ? ::stat(bytes.constData(), &st) : ::lstat(bytes.constData(), &st);
+    const int rc = links == Links::Follow ? ::stat(bytes.data(), &st) : ::lstat(bytes.data(), &st);
     if (rc != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return FileIdentity {};
@@ -230,7 +230,7 @@ Result<std::unique_ptr<OpenedFile>> OpenedFile::open(
 
     const int mode = access == Access::Read ? O_RDONLY : O_RDWR;
     // O_NONBLOCK and O_NOCTTY in case the entry was swapped for a pipe or a device since it was looked at.
-    const int fd = ::open(encodePath(path).constData(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(PathBytes(path).data(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return failureFromErrno(errno);
     struct stat st

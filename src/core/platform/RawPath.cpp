@@ -122,27 +122,61 @@ QByteArray encodePath(const QString &path)
     return bytes;
 }
 
-QByteArray printableName(const QString &path, bool *escaped)
+bool appendPrintableName(QByteArray &line, const QString &path)
 {
-    const QByteArray bytes = encodePath(path);
-    const bool needs = bytes.contains('\\') || bytes.contains('\n') || bytes.contains('\r');
-    if (escaped)
-        *escaped = needs;
-    if (!needs)
-        return bytes;
-    QByteArray out;
-    out.reserve(bytes.size() + 8);
+    const qsizetype start = line.size();
+    // Plain ASCII, as most names are, goes in as it is; anything else through encodePath.
+    const bool ascii = std::all_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        line.resize(start + path.size());
+        char *at = line.data() + start;
+        for (const QChar c : path)
+            *at++ = char(c.unicode());
+    } else {
+        line.append(encodePath(path));
+    }
+    const auto special = [](char c) { return c == '\\' || c == '\n' || c == '\r'; };
+    if (std::none_of(line.cbegin() + start, line.cend(), special))
+        return false;
+    const QByteArray bytes = line.sliced(start);
+    line.truncate(start);
     for (const char c : bytes) {
         if (c == '\\')
-            out.append("\\\\");
+            line.append("\\\\");
         else if (c == '\n')
-            out.append("\\n");
+            line.append("\\n");
         else if (c == '\r')
-            out.append("\\r");
+            line.append("\\r");
         else
-            out.append(c);
+            line.append(c);
     }
-    return out;
+    return true;
+}
+
+QByteArray printableName(const QString &path, bool *escaped)
+{
+    QByteArray line;
+    const bool needs = appendPrintableName(line, path);
+    if (escaped)
+        *escaped = needs;
+    return line;
+}
+
+PathBytes::PathBytes(const QString &path)
+{
+    const bool ascii = std::all_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii && path.size() < qsizetype(sizeof m_small)) {
+        char *at = m_small;
+        for (const QChar c : path)
+            *at++ = char(c.unicode());
+        *at = '\0';
+        m_size = path.size();
+        m_data = m_small;
+        return;
+    }
+    m_large = encodePath(path);
+    m_size = m_large.size();
+    m_data = m_large.constData();
 }
 
 QByteArray visibleOnTerminal(const QByteArray &line)

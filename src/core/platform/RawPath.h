@@ -16,6 +16,26 @@ void appendDecodedPath(QString &to, QByteArrayView bytes);
 // A name as md5sum prints it: its bytes, with "\", a line feed and a carriage return written as "\\",
 // "\n" and "\r". `escaped` tells the caller that the line must start with "\" for readers to undo it.
 [[nodiscard]] QByteArray printableName(const QString &path, bool *escaped = nullptr);
+// The same, added at the end of `line`; whether the name had to be escaped.
+bool appendPrintableName(QByteArray &line, const QString &path);
+
+// A path's bytes for a system call, NUL-terminated: the same as encodePath, kept on the stack when the
+// path is short plain ASCII, as most are, since files are opened one after another by the thousand.
+class PathBytes
+{
+public:
+    explicit PathBytes(const QString &path);
+    PathBytes(const PathBytes &) = delete;
+    PathBytes &operator=(const PathBytes &) = delete;
+    [[nodiscard]] const char *data() const { return m_data; }
+    [[nodiscard]] qsizetype size() const { return m_size; }
+
+private:
+    char m_small[256];
+    QByteArray m_large;
+    const char *m_data = nullptr;
+    qsizetype m_size = 0;
+};
 
 // A line made safe to show on a terminal: control characters (C0, DEL and C1) and bytes that are not
 // UTF-8 are written as "\xHH", so that no name can move the cursor, recolour or rewrite the screen.
