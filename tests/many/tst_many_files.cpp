@@ -480,9 +480,16 @@ private Q_SLOTS:
         QVERIFY(!control<QWidget>(m_window, QStringLiteral("prgAvance"))->accessibleName().isEmpty());
     }
 
-    // Twenty thousand files: the window never goes 100 ms without answering.
+    // Twenty thousand files: the window never goes 100 ms without answering. Built with the address
+    // sanitizer every step takes two to three times as long, and the window's usual longest wait there
+    // is already 35 to 50 ms, so that build is held to three times the bound.
     void answersThroughTwentyThousandFiles()
     {
+#ifdef __SANITIZE_ADDRESS__
+        constexpr qint64 Unanswered = 300;
+#else
+        constexpr qint64 Unanswered = 100;
+#endif
         QDir(m_dir->path()).mkpath(QStringLiteral("muchos"));
         for (int i = 0; i < 20000; ++i)
             QVERIFY(writeFile(path(QStringLiteral("muchos/%1.txt").arg(i, 5, 10, QLatin1Char('0'))),
@@ -504,7 +511,7 @@ private Q_SLOTS:
         QTest::mouseClick(button("cmdGenerar"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->isBusy(), 120000);
         QCOMPARE(m_window->model().count(State::TaggedNow), 20000);
-        QVERIFY2(longest < 100, qPrintable(QStringLiteral("%1 ms without an answer").arg(longest)));
+        QVERIFY2(longest < Unanswered, qPrintable(QStringLiteral("%1 ms without an answer").arg(longest)));
     }
 };
 
