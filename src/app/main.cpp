@@ -78,7 +78,11 @@ int main(int argc, char *argv[])
                    "qt6-translations-l10n); los botones y diálogos de Qt quedan en inglés.\n",
             stderr);
 
-    frmPrincipal menu(platform::Services::real());
+    platform::Services &services = platform::Services::real();
+    // The many-files window reads as marbeto-cli does; the same switches let tests compare the ways.
+    services.readSwitches
+        = batch::readSwitches(std::getenv("MARBETO_MD5_KERNEL"), std::getenv("MARBETO_READ_RING"));
+    frmPrincipal menu(services);
     if (request.kind == app::WindowRequest::Kind::OpenScreen
         || request.kind == app::WindowRequest::Kind::OpenMany)
         app::openRequestedScreen(menu, request);

@@ -116,9 +116,9 @@ QString plural(qsizetype n, const QString &one, const QString &many)
 }
 
 // Many files through the multi-buffer engine, on as many threads as asked for.
-batch::ReadSettings readSettings(const Options &options)
+batch::ReadSettings readSettings(const Options &options, const batch::ReadSwitches &switches)
 {
-    return { batch::Reader::Engine, effectiveJobs(options.jobs), {}, {} };
+    return { batch::Reader::Engine, effectiveJobs(options.jobs), {}, {}, switches };
 }
 
 // Lines planned ahead of their reading; with the length above, a batch holds a few MiB at most.
@@ -126,7 +126,7 @@ constexpr std::size_t ListBatch = 1024;
 
 // Checks the files that lists name, read as md5sum reads them, in batches as the lines come; nothing
 // is renamed.
-int checkLists(const Options &options, Outputs &io)
+int checkLists(const Options &options, const batch::ReadSwitches &switches, Outputs &io)
 {
     int worst = Fine;
     qsizetype malformed = 0;
@@ -145,7 +145,7 @@ int checkLists(const Options &options, Outputs &io)
         }
         batch::ListEntries &entries = *opened.value();
         batch::BatchService<batch::ListedFile>::Settings settings;
-        settings.read = readSettings(options);
+        settings.read = readSettings(options, switches);
         settings.batchSize = ListBatch;
         batch::BatchService<batch::ListedFile> files(
             settings,
@@ -236,7 +236,7 @@ int runFiles(const Options &options, const RunStreams &streams, Outputs &io)
                                     : batch::FileWalk::Looks::OnlyWhatTheListingCannotTell);
     Planner planner(options);
     batch::BatchService<Plan>::Settings settings;
-    settings.read = readSettings(options);
+    settings.read = readSettings(options, streams.switches);
     settings.keepOpen = renames;
     batch::BatchService<Plan> *service = nullptr;
     batch::BatchService<Plan> files(
@@ -289,7 +289,7 @@ int run(const Options &options, const RunStreams &streams)
 {
     Outputs io = outputsFor(streams);
     if (options.command == Command::Comprobar)
-        return checkLists(options, io);
+        return checkLists(options, streams.switches, io);
     return runFiles(options, streams, io);
 }
 

@@ -27,5 +27,9 @@ int main(int argc, char *argv[])
     // How long a run goes before the progress line appears; the tests shorten it.
     if (const char *delay = std::getenv("MARBETO_PROGRESO_MS"))
         streams.progressDelay = std::chrono::milliseconds(std::atoi(delay));
+    // MARBETO_MD5_KERNEL=scalar|avx2|avx512 caps the engine's kernel and MARBETO_READ_RING=0 reads
+    // without a ring: tests and measurements compare the ways.
+    streams.switches
+        = batch::readSwitches(std::getenv("MARBETO_MD5_KERNEL"), std::getenv("MARBETO_READ_RING"));
     return cli::runCommandLine(arguments, streams);
 }

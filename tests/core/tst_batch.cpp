@@ -9,11 +9,12 @@
 #include "platform/RawPath.h"
 #include "platform/ReadRing.h"
 
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -119,6 +120,56 @@ private Q_SLOTS:
         QCOMPARE(window.take(2), std::optional<int>());
     }
 
+    // A result is handed on as soon as it is next in order, while those after it are still under way:
+    // the taker is not left asleep until its wait's tick (a minute here) or the next results come.
+    void resultHandedOnWhenNext()
+    {
+        batch::OrderedWindow<int> window(20, 20);
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(window.claim());
+        std::atomic<bool> taken { false };
+        std::atomic<int> ticks { 0 };
+        std::thread taker([&] {
+            const auto value = window.take(
+                0, [&] { ++ticks; }, std::chrono::minutes(1));
+            taken = value == std::optional<int>(100);
+        });
+        // Published once the taker is (most likely) asleep in its wait: the case that went wrong.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        window.publish(0, 100);
+        QTRY_VERIFY_WITH_TIMEOUT(taken.load(), 10000);
+        taker.join();
+        QCOMPARE(ticks.load(), 0);
+        window.stop();
+    }
+
+    // What a program's environment asks for reaches the reads only as these switches: a kernel's
+    // name lowers the ceiling, "0" turns the ring off, anything else changes nothing.
+    void switchesFromTheirTexts_data()
+    {
+        QTest::addColumn<QByteArray>("kernel");
+        QTest::addColumn<QByteArray>("ring");
+        QTest::addColumn<md5mb::Kernel>("ceiling");
+        QTest::addColumn<bool>("ringOn");
+        QTest::newRow("nothing asked") << QByteArray() << QByteArray() << md5mb::Kernel::Avx512 << true;
+        QTest::newRow("scalar, no ring")
+            << QByteArray("scalar") << QByteArray("0") << md5mb::Kernel::Scalar << false;
+        QTest::newRow("avx2, ring 1") << QByteArray("avx2") << QByteArray("1") << md5mb::Kernel::Avx2 << true;
+        QTest::newRow("unknown kernel, ring 00")
+            << QByteArray("sse9") << QByteArray("00") << md5mb::Kernel::Avx512 << true;
+    }
+    void switchesFromTheirTexts()
+    {
+        QFETCH(QByteArray, kernel);
+        QFETCH(QByteArray, ring);
+        QFETCH(md5mb::Kernel, ceiling);
+        QFETCH(bool, ringOn);
+        const batch::ReadSwitches switches = batch::readSwitches(
+            kernel.isNull() ? nullptr : kernel.constData(), ring.isNull() ? nullptr : ring.constData());
+        QCOMPARE(switches.kernelCeiling, ceiling);
+        QCOMPARE(switches.ring, ringOn);
+    }
+
     // Across batch seams, with each kernel and with chains: every digest in order, every failure in
     // its place, the rest unaffected.
     void ordersAcrossBatches_data()
@@ -135,11 +186,10 @@ private Q_SLOTS:
     {
         QFETCH(batch::Reader, reader);
         QFETCH(md5mb::Kernel, kernel);
-        qputenv("MARBETO_MD5_KERNEL", md5mb::kernelName(kernel));
         const QList<QByteArray> contents = putFiles(150);
         int planned = 0;
         batch::BatchService<int>::Settings settings;
-        settings.read = { reader, 2, {}, {} };
+        settings.read = { reader, 2, {}, {}, { kernel, true } };
         settings.batchSize = 16; // many seams
         batch::BatchService<int> service(
             settings,
@@ -168,7 +218,6 @@ private Q_SLOTS:
             }
         }
         QVERIFY(!service.next());
-        qunsetenv("MARBETO_MD5_KERNEL");
     }
 
     // Cancelled, the files under way and those after say so, and nothing waits for ever; whatever was
@@ -225,15 +274,6 @@ private Q_SLOTS:
         QFETCH(bool, keepOpen);
         if (ring && !platform::ReadRing::create(1))
             QSKIP("this system refuses io_uring rings: only the plain calls can be tested here");
-        const QByteArray before = qgetenv("MARBETO_READ_RING");
-        const bool wasSet = qEnvironmentVariableIsSet("MARBETO_READ_RING");
-        qputenv("MARBETO_READ_RING", ring ? "1" : "0");
-        const auto restore = qScopeGuard([&] {
-            if (wasSet)
-                qputenv("MARBETO_READ_RING", before);
-            else
-                qunsetenv("MARBETO_READ_RING");
-        });
         const qsizetype ahead = qsizetype(batch::DigestBatch::EngineChunk);
         const QList<qsizetype> sizes { 0, 1, 55, 63, 64, 65, 4096, 16384, 70001, ahead - 1, ahead, ahead + 1,
             3 * ahead };
@@ -255,7 +295,8 @@ private Q_SLOTS:
             contents.append(QByteArray());
         }
         const std::size_t count = jobs.size();
-        batch::DigestBatch digests(std::move(jobs), { batch::Reader::Engine, 2, {}, {} });
+        batch::DigestBatch digests(
+            std::move(jobs), { batch::Reader::Engine, 2, {}, {}, { md5mb::Kernel::Avx512, ring } });
         const qsizetype perRound = sizes.size() + 2;
         for (std::size_t i = 0; i < count; ++i) {
             const batch::FileResult result = digests.take(i);
@@ -283,7 +324,8 @@ private Q_SLOTS:
             for (const qsizetype size : sizes)
                 again.push_back({ path(QStringLiteral("r%1_%2").arg(round).arg(size)), keepOpen, false, {} });
         const std::size_t againCount = again.size();
-        batch::DigestBatch cut(std::move(again), { batch::Reader::Engine, 2, {}, {} });
+        batch::DigestBatch cut(
+            std::move(again), { batch::Reader::Engine, 2, {}, {}, { md5mb::Kernel::Avx512, ring } });
         QVERIFY(!cut.take(0).failure);
         cut.cancel();
         for (std::size_t i = 1; i < againCount; ++i) {

@@ -563,13 +563,12 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, asked);
         QFETCH(Kernel, ceiling);
-        // The variable can only lower the choice: what it names, or the best there is if that is less.
-        qunsetenv("MARBETO_MD5_KERNEL");
+        // A name can only lower the choice: what it names, or the best there is if that is less; an
+        // unknown name leaves the choice alone.
         const Kernel best = md5mb::bestKernel();
         QVERIFY(md5mb::kernelAvailable(best));
-        qputenv("MARBETO_MD5_KERNEL", asked);
-        const Kernel chosen = md5mb::bestKernel();
-        qunsetenv("MARBETO_MD5_KERNEL");
+        const Kernel chosen
+            = md5mb::bestKernel(md5mb::kernelNamed(asked.toStdString()).value_or(Kernel::Avx512));
         QCOMPARE(chosen, std::min(best, ceiling));
     }
 

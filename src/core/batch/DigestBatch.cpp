@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <system_error>
 
 namespace batch {
@@ -93,6 +94,17 @@ private:
     std::vector<std::unique_ptr<md5mb::Engine>> m_engines;
     std::vector<std::unique_ptr<platform::ReadRing>> m_rings;
 };
+
+ReadSwitches readSwitches(const char *kernel, const char *ring)
+{
+    ReadSwitches switches;
+    if (kernel) {
+        if (const auto named = md5mb::kernelNamed(kernel))
+            switches.kernelCeiling = *named;
+    }
+    switches.ring = !(ring && std::string_view(ring) == "0");
+    return switches;
+}
 
 std::shared_ptr<ReaderSpares> makeReaderSpares()
 {
@@ -213,7 +225,9 @@ public:
         std::unique_ptr<platform::ReadRing> ring, std::size_t openCap)
         : Worker(batch)
         , m_engine(std::move(engine))
-        , m_ring(ring ? std::move(ring) : platform::ReadRing::create(RingDepth))
+        , m_ring(ring                              ? std::move(ring)
+                  : batch.m_settings.switches.ring ? platform::ReadRing::create(RingDepth)
+                                                   : nullptr)
         , m_openCap(std::max<std::size_t>(openCap, 1))
     { }
 
@@ -494,7 +508,7 @@ void DigestBatch::startReaders()
     const auto makeWorker = [&]() -> std::unique_ptr<Worker> {
         if (m_settings.reader == Reader::Engine && !lone) {
             try {
-                const md5mb::Kernel kernel = md5mb::bestKernel();
+                const md5mb::Kernel kernel = md5mb::bestKernel(m_settings.switches.kernelCeiling);
                 ReaderSpares *spares = m_settings.spares.get();
                 auto engine = spares ? spares->engine(kernel) : nullptr;
                 if (!engine)

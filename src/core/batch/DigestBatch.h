@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/OrderedWindow.h"
+#include "digest/multibuffer/Engine.h"
 #include "platform/FileSystem.h"
 #include "platform/HashedData.h"
 
@@ -45,6 +46,18 @@ enum class Reader { Engine, Chains };
 // and set up for every batch of a long run. Shared by the batches of one run, gone with the last.
 class ReaderSpares;
 
+// What a program was asked for, through its environment, about how files are read: the core reads
+// no environment of its own. Tests and measurements use them to compare the ways.
+struct ReadSwitches
+{
+    md5mb::Kernel kernelCeiling = md5mb::Kernel::Avx512; // the fastest kernel that may be used
+    bool ring = true; // small files read ahead through an io_uring ring where the system allows one
+};
+
+// The switches that these texts ask for: a kernel's name (scalar, avx2, avx512) lowers the ceiling,
+// "0" turns the ring off; anything else, or nothing, leaves the default.
+[[nodiscard]] ReadSwitches readSwitches(const char *kernel, const char *ring);
+
 struct ReadSettings
 {
     Reader reader = Reader::Engine;
@@ -52,6 +65,7 @@ struct ReadSettings
     // The hashing component for chains; empty: the real one.
     platform::HashedDataFactory createHashedData;
     std::shared_ptr<ReaderSpares> spares; // empty: each batch makes its own
+    ReadSwitches switches;
 };
 
 [[nodiscard]] std::shared_ptr<ReaderSpares> makeReaderSpares();

@@ -111,8 +111,6 @@ public:
     {
         std::unique_lock lock(m_mutex);
         m_taking = i;
-        // Results up to this one are under way already; waking once for them all saves a wake-up each.
-        m_wakeAt = std::min(i + WakeGroup - 1, m_next > 0 ? m_next - 1 : 0);
         Slot &slot = m_slots[i % m_capacity];
         const auto settled = [&] { return slot.value.has_value() || (m_stopped && i >= m_next); };
         while (!settled()) {
@@ -156,7 +154,6 @@ private:
         std::optional<T> value;
     };
     static constexpr std::size_t NotTaking = std::size_t(-1);
-    static constexpr std::size_t WakeGroup = 16;
 
     [[nodiscard]] bool hasRoom(std::size_t room) const { return m_next + room <= m_taken + m_capacity; }
     // Whether the taker is to be woken.
@@ -164,10 +161,10 @@ private:
     {
         m_slots[i % m_capacity].value = std::move(value);
         --m_inFlight;
-        // The taker is woken for a group of results, not for each: once the one it waits for is
-        // there and the last of its group has come, or nothing else is under way to come.
-        return m_taking != NotTaking && m_slots[m_taking % m_capacity].value.has_value()
-            && (i >= m_wakeAt || m_inFlight == 0);
+        // The taker is woken as soon as the one it waits for is there: a result is handed on once it
+        // is next in order, not when the ones after it are done too. Workers that finish many at
+        // once publish them together (publishMany), which wakes it once for them all.
+        return m_taking != NotTaking && i == m_taking;
     }
     void waitRoom(std::unique_lock<std::mutex> &lock, std::size_t room)
     {
@@ -194,7 +191,6 @@ private:
     std::size_t m_next = 0; // the next number to claim
     std::size_t m_taken = 0; // every number below it has been taken
     std::size_t m_taking = NotTaking;
-    std::size_t m_wakeAt = 0; // the result whose coming wakes the taker, once its own is there
     std::size_t m_inFlight = 0; // claimed and not yet published
     std::size_t m_roomWaiters = 0; // claimers waiting for room
     std::size_t m_roomWanted = 1; // the least room one of them waits for

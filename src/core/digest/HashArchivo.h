@@ -15,7 +15,8 @@ namespace mdl_general {
 namespace digest {
 
 // Holds the file open for reading under number 1 while its digest is taken. `HashdeArchivo` is written
-// only on success; after a failure number 1 stays open for the caller's failure handling to close.
+// only on success; number 1 is given back whatever happens, a failure's included, so the caller's
+// closing of it afterwards finds nothing open.
 void ObtengoHashArchivo(
     QString &HashdeArchivo, const QString &path, const platform::DigestServices &services);
 

@@ -72,8 +72,6 @@ struct ReadRing::State
 
 std::unique_ptr<ReadRing> ReadRing::create(unsigned depth)
 {
-    if (const char *asked = std::getenv("MARBETO_READ_RING"); asked && std::strcmp(asked, "0") == 0)
-        return nullptr;
     const Uring *calls = uring();
     if (!calls)
         return nullptr;

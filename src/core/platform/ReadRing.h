@@ -15,7 +15,7 @@ namespace platform {
 //
 // Not every system allows a ring (an old kernel, kernel.io_uring_disabled, a seccomp filter, a build
 // without liburing): create() then gives nothing and callers read with plain calls, with the same
-// results. MARBETO_READ_RING=0 asks for the plain calls (tests run both ways, measurements compare).
+// results. A caller that wants the plain calls (tests, measurements) does not create a ring.
 class ReadRing
 {
 public:

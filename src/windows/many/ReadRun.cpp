@@ -38,11 +38,13 @@ FoundFile fromInput(const batch::Input &input, const QString &sharedFolder)
 
 } // namespace
 
-ReadRun::ReadRun(Source source, QStringList given, QString sharedFolder, int threads)
+ReadRun::ReadRun(
+    Source source, QStringList given, QString sharedFolder, int threads, batch::ReadSwitches switches)
     : m_source(source)
     , m_given(std::move(given))
     , m_sharedFolder(std::move(sharedFolder))
     , m_threads(threads)
+    , m_switches(switches)
 { }
 
 ReadRun::~ReadRun()
@@ -153,7 +155,7 @@ void ReadRun::work()
     };
 
     batch::BatchService<Plan>::Settings settings;
-    settings.read = { batch::Reader::Engine, m_threads, {}, {} };
+    settings.read = { batch::Reader::Engine, m_threads, {}, {}, m_switches };
     settings.keepOpen = false; // a rename checks the file against its state at the read instead
     settings.batchSize = 1024;
     batch::BatchService<Plan> service(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/DigestBatch.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
 
@@ -50,7 +51,8 @@ public:
     enum class Source { Files, Lists };
     // Files and folders (walked, links to folders met inside not followed), or md5sum lists. Names are
     // shown relative to `sharedFolder` when they are below it.
-    ReadRun(Source source, QStringList given, QString sharedFolder, int threads);
+    ReadRun(Source source, QStringList given, QString sharedFolder, int threads,
+        batch::ReadSwitches switches = {});
     ~ReadRun(); // stops and waits for the thread
     ReadRun(const ReadRun &) = delete;
     ReadRun &operator=(const ReadRun &) = delete;
@@ -87,6 +89,7 @@ private:
     QStringList m_given;
     QString m_sharedFolder;
     int m_threads;
+    batch::ReadSwitches m_switches;
     std::thread m_thread;
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_allFound { false };

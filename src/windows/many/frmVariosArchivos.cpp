@@ -211,7 +211,7 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
     // Reading changes nothing, so it starts at once; the renames wait for a press.
     m_run = std::make_unique<many::ReadRun>(
         m_request.purpose == Purpose::Comprobar ? many::ReadRun::Source::Lists : many::ReadRun::Source::Files,
-        m_request.paths, m_sharedFolder, readThreads());
+        m_request.paths, m_sharedFolder, readThreads(), m_services.readSwitches);
     m_clock.start();
     m_run->start();
     m_poll->start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/DigestBatch.h"
 #include "platform/CommonDialog.h"
 #include "platform/DigestServices.h"
 #include "platform/MessageBox.h"
@@ -15,6 +16,7 @@ struct Services : DigestServices
     MessageBoxService *messages = nullptr;
     FileDialogService *fileDialogs = nullptr;
     FolderBrowserService *folders = nullptr;
+    batch::ReadSwitches readSwitches; // how many files at once are read: the program's environment says
 
     [[nodiscard]] static Services &real();
 };

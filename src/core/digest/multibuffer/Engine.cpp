@@ -91,19 +91,21 @@ bool kernelAvailable(Kernel kernel)
     return false;
 }
 
-Kernel bestKernel()
+Kernel bestKernel(Kernel ceiling)
 {
-    Kernel best = Kernel::Avx512;
+    Kernel best = ceiling;
     while (!kernelAvailable(best))
         best = lower(best);
-    const char *forced = std::getenv("MARBETO_MD5_KERNEL");
-    if (!forced)
-        return best;
+    return best;
+}
+
+std::optional<Kernel> kernelNamed(std::string_view name)
+{
     for (Kernel kernel : { Kernel::Scalar, Kernel::Avx2, Kernel::Avx512 }) {
-        if (std::string_view(forced) == kernelName(kernel) && int(kernel) < int(best))
+        if (name == kernelName(kernel))
             return kernel;
     }
-    return best;
+    return std::nullopt;
 }
 
 int laneCount(Kernel kernel)

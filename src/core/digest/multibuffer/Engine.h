@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace md5mb {
 
@@ -18,9 +19,11 @@ enum class Kernel { Scalar, Avx2, Avx512 };
 
 // True when the processor can run the kernel and this build contains it.
 [[nodiscard]] bool kernelAvailable(Kernel kernel);
-// The fastest available kernel. MARBETO_MD5_KERNEL=scalar|avx2|avx512 asks for a lower one (tests and
-// measurements use it); a request for one that cannot run is ignored.
-[[nodiscard]] Kernel bestKernel();
+// The fastest available kernel that is no faster than `ceiling` (tests and measurements ask for a
+// lower one); a ceiling above what can run is the best there is.
+[[nodiscard]] Kernel bestKernel(Kernel ceiling = Kernel::Avx512);
+// The kernel that kernelName() calls `name`, if any.
+[[nodiscard]] std::optional<Kernel> kernelNamed(std::string_view name);
 [[nodiscard]] int laneCount(Kernel kernel);
 [[nodiscard]] const char *kernelName(Kernel kernel);
 
