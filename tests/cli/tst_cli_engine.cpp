@@ -487,7 +487,7 @@ private Q_SLOTS:
         batch::FileWalk walk(paths, false);
         cli::Planner planner(options);
         batch::BatchService<cli::Plan>::Settings settings;
-        settings.read = { batch::Reader::Engine, 2, {}, {} };
+        settings.read = { batch::Reader::Engine, 2, {}, {}, {} };
         settings.keepOpen = true;
         batch::BatchService<cli::Plan> files(
             settings,
@@ -610,7 +610,7 @@ private Q_SLOTS:
         std::vector<batch::ReadJob> jobs;
         for (int i = 0; i < files; ++i)
             jobs.push_back({ platform::decodePath(fixture.path(nameOf(i))), false, false, {} });
-        batch::DigestBatch digests(std::move(jobs), { reader, 2, factory, {} });
+        batch::DigestBatch digests(std::move(jobs), { reader, 2, factory, {}, {} });
         for (int i = 0; i < files; ++i) {
             const batch::FileResult result = digests.take(std::size_t(i));
             QVERIFY(!result.failure);

@@ -238,7 +238,7 @@ private Q_SLOTS:
             QVERIFY(file.resize(qint64(1) << 30));
             jobs.push_back({ file.fileName(), false, false, {} });
         }
-        batch::DigestBatch digests(std::move(jobs), { reader, 2, {}, {} });
+        batch::DigestBatch digests(std::move(jobs), { reader, 2, {}, {}, {} });
         digests.cancel();
         int cancelled = 0;
         for (std::size_t i = 0; i < 8; ++i) {
@@ -357,7 +357,8 @@ private Q_SLOTS:
         const QString renamed = path(QStringLiteral("leido_nuevo.txt"));
         QFile::remove(renamed);
         QVERIFY(writeFile(file, "leído"));
-        batch::DigestBatch digests({ { file, keepOpen, false, {} } }, { batch::Reader::Engine, 1, {}, {} });
+        batch::DigestBatch digests(
+            { { file, keepOpen, false, {} } }, { batch::Reader::Engine, 1, {}, {}, {} });
         const batch::FileResult result = digests.take(0);
         QVERIFY(!result.failure);
         QCOMPARE(bool(result.file), keepOpen);

@@ -112,7 +112,7 @@ struct TestServices
     ScriptedDialogs dialogs;
     ScriptedFolders folders;
     platform::Services services { { &platform::FileServices::process(), hashing.factory() }, &messages,
-        &dialogs, &folders };
+        &dialogs, &folders, {} };
 };
 
 // Any Qt warning fails the running test; to be called from init(), as Qt forgets it after each test.

@@ -10,7 +10,7 @@ Services &Services::real()
     static FileDialogService fileDialogs;
     static FolderBrowserService folders;
     static Services services { { &FileServices::process(), realHashedDataFactory() }, &messages, &fileDialogs,
-        &folders };
+        &folders, {} };
     return services;
 }
 
