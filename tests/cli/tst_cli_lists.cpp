@@ -62,8 +62,8 @@ private Q_SLOTS:
         QVERIFY(put(m_fixture->path("b.txt"), "b"));
         const QByteArray lineA = md5("a").toLower() + "  a.txt\n";
         const QByteArray lineB = md5("otro") + "  b.txt\n";
-        int input[2];
-        int output[2];
+        int input[2] = { -1, -1 };
+        int output[2] = { -1, -1 };
         QCOMPARE(::pipe2(output, O_CLOEXEC), 0);
         QByteArray listArgument = "-";
         if (fifo) {
