@@ -359,9 +359,11 @@ private Q_SLOTS:
         if (writer) {
             // The window's reader has the FIFO open once a writer that does not wait can open it.
             QTRY_VERIFY((fd = ::open(platform::encodePath(list).constData(), O_WRONLY | O_NONBLOCK)) >= 0);
-            const QByteArray line = lower("a").toLatin1() + "  a.txt\n";
+            // A FIFO's names are found from the current folder: the line gives the whole path.
+            const QByteArray name = platform::encodePath(path(QStringLiteral("a.txt")));
+            const QByteArray line = lower("a").toLatin1() + "  " + name + "\n";
             QCOMPARE(::write(fd, line.constData(), size_t(line.size())), line.size());
-            QTRY_COMPARE_WITH_TIMEOUT(row(QStringLiteral("a.txt")).state, State::TagCorrect, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(row(platform::decodePath(name)).state, State::TagCorrect, 10000);
         } else {
             QTest::qWait(200); // the reader is waiting for a writer
         }
