@@ -35,8 +35,12 @@ QString progressText(qsizetype filesDone, qsizetype totalFiles, qint64 bytesDone
 {
     constexpr qint64 MiB = qint64(1) << 20;
     QString text = totalFiles < 0
-        ? QStringLiteral("marbeto-cli: %1 archivos, %2 MiB").arg(filesDone).arg(bytesDone / MiB)
-        : QStringLiteral("marbeto-cli: %1 de %2 archivos, %3 MiB")
+        ? (filesDone == 1 ? QStringLiteral("marbeto-cli: %1 archivo, %2 MiB")
+                          : QStringLiteral("marbeto-cli: %1 archivos, %2 MiB"))
+              .arg(filesDone)
+              .arg(bytesDone / MiB)
+        : (totalFiles == 1 ? QStringLiteral("marbeto-cli: %1 de %2 archivo, %3 MiB")
+                           : QStringLiteral("marbeto-cli: %1 de %2 archivos, %3 MiB"))
               .arg(filesDone)
               .arg(totalFiles)
               .arg(bytesDone / MiB);

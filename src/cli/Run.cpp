@@ -123,6 +123,8 @@ batch::ReadSettings readSettings(const Options &options, const batch::ReadSwitch
 
 // Lines planned ahead of their reading; with the length above, a batch holds a few MiB at most.
 constexpr std::size_t ListBatch = 1024;
+// A list that pauses longer than this (a pipe from a slow program) has what came before handed on.
+constexpr std::chrono::milliseconds ListPause { 100 };
 
 // Checks the files that lists name, read as md5sum reads them, in batches as the lines come; nothing
 // is renamed.
@@ -137,7 +139,7 @@ int checkLists(const Options &options, const batch::ReadSwitches &switches, Outp
         io.err.write({ problemLine(list, message) });
     };
     for (const QString &list : options.files) {
-        auto opened = batch::ListEntries::open(list);
+        auto opened = batch::ListEntries::open(list, { ListPause, {} });
         if (!opened) {
             problem(list, failureText(opened.failure()));
             worst = Failed;
@@ -147,6 +149,7 @@ int checkLists(const Options &options, const batch::ReadSwitches &switches, Outp
         batch::BatchService<batch::ListedFile>::Settings settings;
         settings.read = readSettings(options, switches);
         settings.batchSize = ListBatch;
+        settings.stalled = [&] { return entries.stalled(); };
         batch::BatchService<batch::ListedFile> files(
             settings,
             [&]() -> std::optional<batch::ListedFile> {

@@ -2,7 +2,12 @@
 // md5sum -c, and a pasted digest can be compared with a file.
 #include "RawRun.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 using namespace rawrun;
 
@@ -39,6 +44,90 @@ private Q_SLOTS:
     {
         m_owned = std::make_unique<Fixture>();
         m_fixture = m_owned.get();
+    }
+
+    // A list that pauses: what came before the pause is checked and written out at once, a half line
+    // waits for its end, and the list goes on after the pause. Standard input and a FIFO alike; the
+    // test keeps the writing end open while it reads the results.
+    void pausedListIsHandedOn_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("standard input") << false;
+        QTest::newRow("FIFO") << true;
+    }
+    void pausedListIsHandedOn()
+    {
+        QFETCH(bool, fifo);
+        QVERIFY(put(m_fixture->path("a.txt"), "a"));
+        QVERIFY(put(m_fixture->path("b.txt"), "b"));
+        const QByteArray lineA = md5("a").toLower() + "  a.txt\n";
+        const QByteArray lineB = md5("otro") + "  b.txt\n";
+        int input[2] = { -1, -1 };
+        int output[2] = { -1, -1 };
+        QCOMPARE(::pipe2(output, O_CLOEXEC), 0);
+        QByteArray listArgument = "-";
+        if (fifo) {
+            listArgument = m_fixture->path("lista.md5");
+            QCOMPARE(::mkfifo(listArgument.constData(), 0600), 0);
+        } else {
+            QCOMPARE(::pipe2(input, O_CLOEXEC), 0);
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, m_fixture->root.constData());
+        if (fifo)
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        else
+            posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        QList<QByteArray> command { Cli, "comprobar", listArgument };
+        std::vector<char *> argv;
+        for (QByteArray &argument : command)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        QCOMPARE(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(output[1]);
+        int writer = -1;
+        if (fifo) {
+            writer = ::open(listArgument.constData(), O_WRONLY | O_CLOEXEC); // waits for the reader
+        } else {
+            ::close(input[0]);
+            writer = input[1];
+        }
+        QVERIFY(writer >= 0);
+        QByteArray got;
+        // What has come out, waiting at most ten seconds for `wanted`.
+        const auto readUntil = [&](const QByteArray &wanted) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!got.contains(wanted) && waited.elapsed() < 10000) {
+                pollfd ready { output[0], POLLIN, 0 };
+                if (::poll(&ready, 1, 100) > 0) {
+                    char buffer[4096];
+                    const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    got.append(buffer, n);
+                }
+            }
+            return got;
+        };
+        const QByteArray half = lineB.left(10);
+        QCOMPARE(::write(writer, lineA.constData(), size_t(lineA.size())), lineA.size());
+        QCOMPARE(::write(writer, half.constData(), size_t(half.size())), half.size());
+        QCOMPARE(readUntil("a.txt: CORRECTO\n"), QByteArray("a.txt: CORRECTO\n"));
+        const QByteArray rest = lineB.mid(10);
+        QCOMPARE(::write(writer, rest.constData(), size_t(rest.size())), rest.size());
+        QCOMPARE(readUntil("b.txt: DISTINTO\n"), QByteArray("a.txt: CORRECTO\nb.txt: DISTINTO\n"));
+        ::close(writer);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        ::close(output[0]);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 1);
     }
 
     // Lists written by md5sum, plain and --tag, are read; every awkward name comes back as it was.

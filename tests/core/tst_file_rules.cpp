@@ -7,12 +7,14 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -251,6 +253,134 @@ private Q_SLOTS:
             QCOMPARE(failure.reason, reason);
             QCOMPARE(failure.description, access + reason);
         }
+    }
+
+    // A NUL byte cuts a name short in every system call: such a path names no file at all, not the file
+    // its first part names.
+    void nulInAPathNamesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("a");
+        QTest::newRow("not plain") << QStringLiteral("añejo");
+    }
+    void nulInAPathNamesNothing()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(touch(platform::encodePath(dir.filePath(name))));
+        const QString cut = dir.filePath(name) + QChar(u'\0') + QStringLiteral("b");
+        const auto id = platform::identityOf(cut, platform::Links::Follow);
+        QVERIFY(id);
+        QCOMPARE(id->kind, platform::FileKind::Missing);
+        const auto opened = platform::OpenedFile::open(cut, platform::OpenedFile::Access::Read);
+        QVERIFY(!opened);
+        QCOMPARE(opened.failure().number, 53);
+        const auto lines = platform::LineReader::open(cut);
+        QVERIFY(!lines);
+        QCOMPARE(lines.failure().number, 53);
+    }
+
+    // Lines from a FIFO: the open does not wait for a writer, a pause gives what came with stalled()
+    // set and keeps a half line for later, and a stop ends the wait with no failure.
+    void linesFromAFifo()
+    {
+        QTemporaryDir dir;
+        const QByteArray fifo = platform::encodePath(dir.filePath(QStringLiteral("lista.md5")));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        auto opened = platform::LineReader::open(
+            dir.filePath(QStringLiteral("lista.md5")), { std::chrono::milliseconds(0), {} });
+        QVERIFY(opened);
+        platform::LineReader &reader = *opened.value();
+        QVERIFY(!reader.next(100));
+        QVERIFY(reader.stalled()); // no writer yet is a pause, not the end
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        QCOMPARE(::write(writer, "uno\ndo", 6), 6);
+        QCOMPARE(reader.next(100)->bytes, QByteArray("uno"));
+        QVERIFY(!reader.next(100));
+        QVERIFY(reader.stalled());
+        QCOMPARE(::write(writer, "s\n", 2), 2);
+        QCOMPARE(reader.next(100)->bytes, QByteArray("dos"));
+        QCOMPARE(::close(writer), 0);
+        QVERIFY(!reader.next(100));
+        QVERIFY(!reader.stalled());
+        QVERIFY(!reader.failure());
+
+        bool stop = false;
+        auto waiting = platform::LineReader::open(dir.filePath(QStringLiteral("lista.md5")),
+            { std::chrono::milliseconds(-1), [&] { return stop; } });
+        QVERIFY(waiting);
+        stop = true;
+        QVERIFY(!waiting.value()->next(100));
+        QVERIFY(!waiting.value()->stalled());
+        QVERIFY(!waiting.value()->failure());
+    }
+
+    // A file replaced whole is either all new or as it was, with its permissions either way, and
+    // nothing left beside it. Failures come through the write seam.
+    void replacedWholeOrNotAtAll_data()
+    {
+        QTest::addColumn<bool>("oldExists");
+        QTest::addColumn<long>("failAfter"); // bytes the disk takes before failing; -1 never fails
+        QTest::addColumn<int>("error"); // 0: the failing write takes nothing and says nothing
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("saved over the old") << true << -1L << 0 << QString();
+        QTest::newRow("saved new") << false << -1L << 0 << QString();
+        QTest::newRow("full midway over the old")
+            << true << 5L << ENOSPC << QStringLiteral("no queda espacio en el disco");
+        QTest::newRow("full midway, new")
+            << false << 5L << ENOSPC << QStringLiteral("no queda espacio en el disco");
+        QTest::newRow("read-only device")
+            << true << 0L << EROFS << QStringLiteral("el sistema de archivos es de solo lectura");
+        QTest::newRow("a write that takes nothing")
+            << true << 0L << 0 << QStringLiteral("no queda espacio en el disco");
+    }
+    void replacedWholeOrNotAtAll()
+    {
+        QFETCH(bool, oldExists);
+        QFETCH(long, failAfter);
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lista.md5"));
+        const QByteArray old = "viejo\n";
+        QByteArray fresh;
+        for (int i = 0; i < 2000; ++i)
+            fresh += "nueva línea\n";
+        if (oldExists) {
+            QVERIFY(writeFile(path, old));
+            QCOMPARE(::chmod(platform::encodePath(path).constData(), 0640), 0);
+        }
+        long taken = 0;
+        const platform::WriteCall write = [&](int fd, const char *data, std::size_t size) -> long {
+            if (failAfter >= 0 && taken + long(size) > failAfter) {
+                // What fits goes first, as a disk that fills does; then the failure.
+                if (taken < failAfter) {
+                    const long part = ::write(fd, data, std::size_t(failAfter - taken));
+                    taken += part;
+                    return part;
+                }
+                errno = error;
+                return error ? -1 : 0;
+            }
+            const long wrote = ::write(fd, data, size);
+            taken += wrote;
+            return wrote;
+        };
+        const platform::Status status = platform::replaceWholeFile(path, fresh, write);
+        QCOMPARE(status ? status->reason : QString(), reason);
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        const bool kept = !reason.isEmpty();
+        QCOMPARE(left, (kept && !oldExists) ? QStringList() : QStringList { QStringLiteral("lista.md5") });
+        if (kept && !oldExists)
+            return;
+        QCOMPARE(readFile(path), kept ? old : fresh);
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(platform::encodePath(path).constData(), &st), 0);
+        if (oldExists)
+            QCOMPARE(st.st_mode & 07777, mode_t(0640));
     }
 };
 

@@ -18,11 +18,16 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using State = ManyFilesModel::State;
 using Purpose = frmVariosArchivos::Purpose;
@@ -333,6 +338,95 @@ private Q_SLOTS:
         QTest::mouseClick(button("cmdGuardar"), Qt::LeftButton);
         QVERIFY(readFile(elsewhere.filePath(QStringLiteral("fuera.md5")))
                     .startsWith(lower(Hola).toLatin1() + "  " + platform::encodePath(path("a.txt")) + "\n"));
+    }
+
+    // A list on a FIFO: with no writer, or with a writer that sent one line and stays open, the line
+    // that came is checked and "Salir" leaves at once, the thread left to end on its own.
+    void fifoListLeavesPromptly_data()
+    {
+        QTest::addColumn<bool>("writer");
+        QTest::newRow("no writer") << false;
+        QTest::newRow("writer sent one line") << true;
+    }
+    void fifoListLeavesPromptly()
+    {
+        QFETCH(bool, writer);
+        put(QStringLiteral("a.txt"), "a");
+        const QString list = path(QStringLiteral("lista.md5"));
+        QCOMPARE(::mkfifo(platform::encodePath(list).constData(), 0600), 0);
+        openWindow(Purpose::Comprobar, { list });
+        int fd = -1;
+        if (writer) {
+            // The window's reader has the FIFO open once a writer that does not wait can open it.
+            QTRY_VERIFY((fd = ::open(platform::encodePath(list).constData(), O_WRONLY | O_NONBLOCK)) >= 0);
+            // A FIFO's names are found from the current folder: the line gives the whole path.
+            const QByteArray name = platform::encodePath(path(QStringLiteral("a.txt")));
+            const QByteArray line = lower("a").toLatin1() + "  " + name + "\n";
+            QCOMPARE(::write(fd, line.constData(), size_t(line.size())), line.size());
+            QTRY_COMPARE_WITH_TIMEOUT(row(platform::decodePath(name)).state, State::TagCorrect, 10000);
+        } else {
+            QTest::qWait(200); // the reader is waiting for a writer
+        }
+        QElapsedTimer left;
+        left.start();
+        QTest::mouseClick(button("cmdSalir"), Qt::LeftButton);
+        QVERIFY(m_menu->isVisible());
+        flushDeletes();
+        QVERIFY(!m_window);
+        QVERIFY2(left.elapsed() < 1000, QByteArray::number(left.elapsed()).constData());
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // "Guardar lista…" onto a device that fails leaves the old list as it was, with a message that
+    // gives the reason in Spanish. The device is a small tmpfs, where the test may mount one.
+    void saveOntoAFailingDevice_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full") << false << QStringLiteral("no queda espacio en el disco");
+        QTest::newRow("read-only") << true << QStringLiteral("el sistema de archivos es de solo lectura");
+    }
+    void saveOntoAFailingDevice()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, reason);
+        put(QStringLiteral("a.txt"), Hola);
+        const QString disk = path(QStringLiteral("disco"));
+        QVERIFY(QDir().mkpath(disk));
+        const QByteArray diskBytes = platform::encodePath(disk);
+        if (clirun::spawn("/", { "mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", diskBytes }).status != 0)
+            QSKIP("a tmpfs cannot be mounted here");
+        const auto unmount = qScopeGuard([&] { clirun::spawn("/", { "umount", diskBytes }); });
+        const QString old = disk + QStringLiteral("/old.md5");
+        QVERIFY(writeFile(old, "viejo\n"));
+        QCOMPARE(::chmod(platform::encodePath(old).constData(), 0640), 0);
+        if (readOnly) {
+            QCOMPARE(clirun::spawn("/", { "mount", "-o", "remount,ro", diskBytes }).status, 0);
+        } else {
+            QFile filler(disk + QStringLiteral("/relleno"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size()) { }
+        }
+        const QStringList before = QDir(disk).entryList(QDir::Files | QDir::Hidden);
+        openWindow(Purpose::Consultar, { m_dir->path() + QStringLiteral("/a.txt") });
+        waitSettled();
+        m_test->dialogs.saveAnswers = { old };
+        QTest::mouseClick(button("cmdGuardar"), Qt::LeftButton);
+        QCOMPARE(m_test->messages.shown.size(), 1);
+        QCOMPARE(m_test->messages.shown.first().flags, 16);
+        QCOMPARE(m_test->messages.shown.first().title, QStringLiteral("Guardar lista"));
+        QCOMPARE(m_test->messages.shown.first().text,
+            QStringLiteral("No se pudo guardar la lista: %1. La lista anterior queda como estaba.")
+                .arg(reason));
+        QCOMPARE(readFile(old), QByteArray("viejo\n"));
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(platform::encodePath(old).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), before);
     }
 
     // Ctrl+C in the table copies the selected rows only.

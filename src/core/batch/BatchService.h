@@ -26,6 +26,9 @@ public:
         bool keepOpen = false; // files stay open after their digest, for a rename that checks them
         // Files walked and planned ahead of their reading; two batches are under way at once.
         std::size_t batchSize = 1024;
+        // Asked when the source gave nothing: whether it only has nothing yet (a list from a pipe that
+        // pauses). What was planned is then handed on at once, and the source is asked again later.
+        std::function<bool()> stalled;
     };
     // The next plan, or nothing at the end.
     using NextPlan = std::function<std::optional<Plan>()>;
@@ -52,13 +55,14 @@ public:
     }
 
     // The next file, once read, in the order the plans came; nothing after the last. `tick` is called
-    // about every `interval` while a read is awaited.
+    // about every `interval` while a read is awaited, and whenever a paused source is waited for.
     [[nodiscard]] std::optional<Done> next(const std::function<void()> &tick = {},
         std::chrono::milliseconds interval = std::chrono::milliseconds(200))
     {
-        if (m_index >= m_current.plans.size() && !advance())
+        if (m_index >= m_current.plans.size() && !advance(tick))
             return std::nullopt;
-        if (!m_next.digests)
+        // A paused source is waited for only once this batch is out, not before each of its files.
+        if (!m_next.digests && !m_stalled)
             m_next = planBatch(m_current.digests->openFiles());
         // The next batch's readers start once this one's are done, so that no more threads read at
         // once than were asked for.
@@ -86,7 +90,7 @@ public:
         return m_bytesBefore + (m_current.digests ? m_current.digests->bytesRead() : 0)
             + (m_next.digests ? m_next.digests->bytesRead() : 0);
     }
-    // Known once the last plan has been seen while the first batch was planned; -1 until then.
+    // Known once the last plan has been seen while the first two batches were planned; -1 until then.
     [[nodiscard]] qsizetype totalFiles() const { return m_totalFiles; }
     [[nodiscard]] qint64 totalBytes() const { return m_totalBytes; }
     // Adds a file's size to the bytes still to read (the front end knows sizes from the walk).
@@ -100,15 +104,23 @@ private:
     };
 
     // Moves on to the batch planned ahead, or plans one now.
-    bool advance()
+    bool advance(const std::function<void()> &tick)
     {
         if (m_current.digests)
             m_bytesBefore += m_current.digests->bytesRead();
         // A batch's plans go with it, so that one long batch leaves nothing behind for the next.
         m_current = {};
         m_index = 0;
-        if (!m_next.digests)
+        bool paused = m_stalled;
+        while (!m_next.digests) {
+            // What was handed on goes out while the source pauses.
+            if (paused && tick)
+                tick();
             m_next = planBatch(0);
+            if (!m_stalled)
+                break;
+            paused = true;
+        }
         if (!m_next.digests)
             return false;
         m_current = std::move(m_next);
@@ -122,24 +134,30 @@ private:
     Batch planBatch(std::size_t reserved)
     {
         Batch batch;
+        m_stalled = false;
         if (m_ended || m_cancelled)
             return batch;
         batch.plans.reserve(m_settings.batchSize);
         while (batch.plans.size() < m_settings.batchSize) {
             auto plan = m_nextPlan();
             if (!plan) {
-                m_ended = true;
+                if (m_settings.stalled && m_settings.stalled())
+                    m_stalled = true;
+                else
+                    m_ended = true;
                 break;
             }
             batch.plans.push_back(std::move(*plan));
         }
         if (batch.plans.empty())
             return batch;
-        if (m_first && m_ended) {
-            m_totalFiles = qsizetype(batch.plans.size());
+        m_plannedFiles += qsizetype(batch.plans.size());
+        // The two batches under way are known whole before the first file is handed out.
+        ++m_batchesPlanned;
+        if (m_ended && m_batchesPlanned <= 2) {
+            m_totalFiles = m_plannedFiles;
             m_totalBytes = m_plannedBytes;
         }
-        m_first = false;
         std::vector<ReadJob> jobs;
         jobs.reserve(batch.plans.size());
         for (const Plan &plan : batch.plans) {
@@ -164,8 +182,10 @@ private:
     qint64 m_plannedBytes = 0;
     qsizetype m_totalFiles = -1;
     qint64 m_totalBytes = -1;
-    bool m_first = true;
+    qsizetype m_plannedFiles = 0;
+    int m_batchesPlanned = 0;
     bool m_ended = false;
+    bool m_stalled = false; // the source paused when last asked
     bool m_cancelled = false;
 };
 

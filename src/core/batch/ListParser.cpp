@@ -138,9 +138,10 @@ ListEntries::ListEntries(std::unique_ptr<platform::LineReader> reader, QString f
     , m_folder(std::move(folder))
 { }
 
-platform::Result<std::unique_ptr<ListEntries>> ListEntries::open(const QString &list)
+platform::Result<std::unique_ptr<ListEntries>> ListEntries::open(
+    const QString &list, platform::LineReader::Waits waits)
 {
-    auto opened = platform::LineReader::open(list);
+    auto opened = platform::LineReader::open(list, std::move(waits));
     if (!opened)
         return opened.failure();
     const QString folder = opened.value()->isFile() ? naming::folderPartOf(list) : QString();

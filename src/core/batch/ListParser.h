@@ -61,10 +61,15 @@ public:
     // A line longer than any name a system can open is not a list's line; held no further than this.
     static constexpr qsizetype MaxLine = 8 * 1024 + 64;
 
-    [[nodiscard]] static platform::Result<std::unique_ptr<ListEntries>> open(const QString &list);
+    // `waits`: see LineReader; a list from a pipe or FIFO may pause, and a reader may give it up.
+    [[nodiscard]] static platform::Result<std::unique_ptr<ListEntries>> open(
+        const QString &list, platform::LineReader::Waits waits = {});
 
-    // The next file; nothing at the end. `malformed` hears of each line that is not a list's, by number.
+    // The next file; nothing at the end, or for now when stalled(). `malformed` hears of each line that
+    // is not a list's, by number.
     [[nodiscard]] std::optional<ListedFile> next(const std::function<void(qsizetype line)> &malformed = {});
+    // Whether the last next() gave nothing only because no line came in time: the list goes on.
+    [[nodiscard]] bool stalled() const { return m_reader->stalled(); }
 
     [[nodiscard]] qsizetype goodLines() const { return m_good; }
     [[nodiscard]] qsizetype malformedLines() const { return m_malformed; }

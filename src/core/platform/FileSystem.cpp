@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -582,18 +585,20 @@ Result<QByteArray> readSmallFile(const QString &path)
     return content;
 }
 
-Result<std::unique_ptr<LineReader>> LineReader::open(const QString &path)
+Result<std::unique_ptr<LineReader>> LineReader::open(const QString &path, Waits waits)
 {
     std::unique_ptr<LineReader> reader(new LineReader);
+    reader->m_waits = std::move(waits);
     if (path == QStringLiteral("-")) {
-        reader->m_fd = 0;
+        reader->m_fd = 0; // its flags are shared with whoever gave it: waits go through poll()
         return reader;
     }
     const QByteArray bytes = encodePath(path);
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || bytes.contains('\0'))
         return failureFromErrno(ENOENT);
-    // A FIFO opens when its writer does, as the person who named it expects.
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO with no writer does not hold the open: the reads wait in poll(),
+    // which can be given up.
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return failureFromErrno(errno);
     struct stat st
@@ -616,34 +621,69 @@ LineReader::~LineReader()
         ::close(m_fd);
 }
 
-bool LineReader::fill()
+LineReader::Filled LineReader::await(bool mayStall)
+{
+    if (m_isFile)
+        return Filled::Data;
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    constexpr milliseconds StopCheck { 50 };
+    const bool limited = mayStall && m_waits.stall.count() >= 0;
+    const Clock::time_point until = Clock::now() + (limited ? m_waits.stall : milliseconds(0));
+    for (;;) {
+        if (m_waits.stop && m_waits.stop()) {
+            m_end = true;
+            m_stopped = true;
+            return Filled::End;
+        }
+        milliseconds slice { -1 };
+        if (limited)
+            slice = std::max(std::chrono::ceil<milliseconds>(until - Clock::now()), milliseconds(0));
+        if (m_waits.stop)
+            slice = slice.count() < 0 ? StopCheck : std::min(slice, StopCheck);
+        pollfd watched { m_fd, POLLIN, 0 };
+        const int ready = ::poll(&watched, 1, int(slice.count()));
+        // Input, its end or an error: the read tells which. A failing poll is left to the read too.
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return Filled::Data;
+        if (limited && Clock::now() >= until)
+            return Filled::Stalled;
+    }
+}
+
+LineReader::Filled LineReader::fill(bool mayStall)
 {
     if (m_end)
-        return false;
+        return Filled::End;
     constexpr qsizetype Block = 64 * 1024;
     if (m_start > 0) {
         m_buffer.remove(0, m_start);
         m_start = 0;
     }
     const qsizetype had = m_buffer.size();
-    m_buffer.resize(had + Block);
-    ssize_t got = 0;
-    do {
-        got = ::read(m_fd, m_buffer.data() + had, std::size_t(Block));
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
+    for (;;) {
+        const Filled ready = await(mayStall);
+        if (ready != Filled::Data)
+            return ready;
+        m_buffer.resize(had + Block);
+        const ssize_t got = ::read(m_fd, m_buffer.data() + had, std::size_t(Block));
+        const int err = errno;
+        m_buffer.resize(had + std::max<ssize_t>(got, 0));
+        if (got > 0)
+            return Filled::Data;
+        // Nothing yet on a non-blocking input: back to waiting.
+        if (got < 0 && (err == EINTR || err == EAGAIN))
+            continue;
         if (got < 0)
-            m_failure = failureFromErrno(errno);
-        m_buffer.resize(had);
+            m_failure = failureFromErrno(err);
         m_end = true;
-        return false;
+        return Filled::End;
     }
-    m_buffer.resize(had + got);
-    return true;
 }
 
 std::optional<LineReader::Line> LineReader::next(qsizetype maxLine)
 {
+    m_stalled = false;
     Line line;
     qsizetype searched = m_start;
     for (;;) {
@@ -673,7 +713,7 @@ std::optional<LineReader::Line> LineReader::next(qsizetype maxLine)
                     m_failure = withReason(PathAccess, QStringLiteral("no está hecho de líneas de texto"));
                     return line;
                 }
-                if (!fill())
+                if (fill(false) != Filled::Data)
                     return line;
                 const qsizetype end = m_buffer.indexOf('\n');
                 if (end >= 0) {
@@ -686,8 +726,14 @@ std::optional<LineReader::Line> LineReader::next(qsizetype maxLine)
         }
         // What was searched stays searched; fill() may move the line to the buffer's start.
         const qsizetype seen = m_buffer.size() - m_start;
-        if (!fill()) {
-            if (m_start >= m_buffer.size())
+        const Filled filled = fill(true);
+        if (filled == Filled::Stalled) {
+            m_stalled = true;
+            return std::nullopt;
+        }
+        if (filled == Filled::End) {
+            // A line cut short by a stop is not the input's last line.
+            if (m_stopped || m_start >= m_buffer.size())
                 return std::nullopt;
             line.bytes = m_buffer.mid(m_start);
             m_start = m_buffer.size();
@@ -695,6 +741,76 @@ std::optional<LineReader::Line> LineReader::next(qsizetype maxLine)
         }
         searched = m_start + seen;
     }
+}
+
+Status replaceWholeFile(const QString &path, const QByteArray &content, const WriteCall &write)
+{
+    QByteArray target = encodePath(path);
+    if (target.isEmpty() || target.contains('\0'))
+        return failureFromErrno(ENOENT);
+    // Saved through a link, the file it names takes the content; the link stays a link.
+    struct stat entry
+    {
+    };
+    if (::lstat(target.constData(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!::realpath(target.constData(), resolved))
+            return failureFromErrno(errno);
+        target = QByteArray(resolved);
+    }
+    const qsizetype cut = target.lastIndexOf('/');
+    const QByteArray folder = cut < 0 ? QByteArray(".") : cut == 0 ? QByteArray("/") : target.left(cut);
+    struct stat old
+    {
+    };
+    const bool existed = ::stat(target.constData(), &old) == 0;
+    if (existed && S_ISDIR(old.st_mode))
+        return failureFromErrno(EISDIR);
+    // A short name of its own, so that a long list name still leaves room; hidden, so no walk takes it.
+    QByteArray temporary = folder + "/.marbeto-lista-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return failureFromErrno(errno);
+    const auto fail = [&](int err) -> Status {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return failureFromErrno(err);
+    };
+    if (existed && ::fchmod(fd, old.st_mode & 07777) != 0)
+        return fail(errno);
+    if (existed && ::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
+        (void)!::fchown(fd, old.st_uid, old.st_gid); // root saving someone's list keeps it theirs
+    const char *data = content.constData();
+    std::size_t left = std::size_t(content.size());
+    while (left > 0) {
+        const long wrote = write ? write(fd, data, left) : long(::write(fd, data, left));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        // A write that takes nothing and says nothing is as good as a full disk.
+        if (wrote <= 0)
+            return fail(wrote < 0 ? errno : ENOSPC);
+        data += wrote;
+        left -= std::size_t(wrote);
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temporary.constData());
+        return failureFromErrno(err);
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int err = errno;
+        ::unlink(temporary.constData());
+        return failureFromErrno(err);
+    }
+    // The rename itself reaches the disk with its folder.
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return std::nullopt;
 }
 
 QString absolutePath(const QString &path)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -160,10 +161,22 @@ private:
 // A stream of lines from input the person named: a file, a pipe or FIFO, a device, or standard input
 // ("-"); only a folder is refused. Lines come without their line feed; a line longer than `maxLine`
 // comes back cut, marked too long, and the rest of it is skipped without being held.
+// Opening never waits for a FIFO's writer, and every wait for input can be given up: a list that
+// never comes must not hold a window that is closing.
+struct LineWaits
+{
+    // How long next() waits for a new line before it gives nothing with stalled() set, so that what
+    // came before a pause is not held up by it; below zero, as long as the input takes.
+    std::chrono::milliseconds stall { -1 };
+    // Asked at least every 50 ms while waiting: true ends the stream, with nothing kept as failed.
+    std::function<bool()> stop;
+};
+
 class LineReader
 {
 public:
-    [[nodiscard]] static Result<std::unique_ptr<LineReader>> open(const QString &path);
+    using Waits = LineWaits;
+    [[nodiscard]] static Result<std::unique_ptr<LineReader>> open(const QString &path, Waits waits = {});
     ~LineReader();
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
@@ -173,23 +186,42 @@ public:
         QByteArray bytes;
         bool tooLong = false;
     };
-    // The next line; nothing at the end. A read error ends the stream and is kept in failure().
+    // The next line; nothing at the end, or for now when stalled(). A read error ends the stream and is
+    // kept in failure().
     [[nodiscard]] std::optional<Line> next(qsizetype maxLine);
+    // Whether the last next() gave nothing only because no line came in time: the stream goes on.
+    [[nodiscard]] bool stalled() const { return m_stalled; }
     [[nodiscard]] const Status &failure() const { return m_failure; }
     // Whether the lines come from a file that has a folder (not a pipe, a device or standard input).
     [[nodiscard]] bool isFile() const { return m_isFile; }
 
 private:
+    enum class Filled { Data, End, Stalled };
     LineReader() = default;
+    [[nodiscard]] Filled fill(bool mayStall);
+    // Whether input can be read now, waiting for it as the waits allow.
+    [[nodiscard]] Filled await(bool mayStall);
     bool m_isFile = false;
-    [[nodiscard]] bool fill();
     int m_fd = -1;
     bool m_ownsFd = false;
     bool m_end = false;
+    bool m_stalled = false;
+    bool m_stopped = false;
+    Waits m_waits;
     QByteArray m_buffer;
     qsizetype m_start = 0;
     Status m_failure;
 };
+
+// The system's write(), replaceable in tests to fail as a full or read-only disk does.
+using WriteCall = std::function<long(int descriptor, const char *data, std::size_t size)>;
+
+// Puts `content` in place of the whole file at `path` (or makes it), so that the file is either as it
+// was or entirely the new content: written into a new file beside it, every write checked, synced,
+// and only then renamed over it. The new file takes the old one's permissions; on any failure it is
+// removed and the old file is left untouched.
+[[nodiscard]] Status replaceWholeFile(
+    const QString &path, const QByteArray &content, const WriteCall &write = {});
 
 // `path` from the current folder when it is relative, byte-exact (the current folder's name may not be
 // UTF-8 either).

@@ -165,7 +165,7 @@ QByteArray printableName(const QString &path, bool *escaped)
 PathBytes::PathBytes(const QString &path)
 {
     const bool ascii = std::all_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii && path.size() < qsizetype(sizeof m_small)) {
+    if (ascii && path.size() < qsizetype(sizeof m_small) && !path.contains(QChar(u'\0'))) {
         char *at = m_small;
         for (const QChar c : path)
             *at++ = char(c.unicode());
@@ -175,6 +175,9 @@ PathBytes::PathBytes(const QString &path)
         return;
     }
     m_large = encodePath(path);
+    // No name holds a NUL byte: cut there, the path would name another file. An empty path names none.
+    if (m_large.contains('\0'))
+        m_large.clear();
     m_size = m_large.size();
     m_data = m_large.constData();
 }

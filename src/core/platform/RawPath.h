@@ -21,6 +21,7 @@ bool appendPrintableName(QByteArray &line, const QString &path);
 
 // A path's bytes for a system call, NUL-terminated: the same as encodePath, kept on the stack when the
 // path is short plain ASCII, as most are, since files are opened one after another by the thousand.
+// A path with a NUL byte gives the empty path, which no call finds.
 class PathBytes
 {
 public:

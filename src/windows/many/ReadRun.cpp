@@ -12,6 +12,9 @@ namespace many {
 
 namespace {
 
+// A list that pauses longer than this (a pipe from a slow program) has what came before shown.
+constexpr std::chrono::milliseconds ListPause { 100 };
+
 // The window's record of a file the service reads: its row, and whether there is anything to read.
 struct Plan
 {
@@ -40,35 +43,37 @@ FoundFile fromInput(const batch::Input &input, const QString &sharedFolder)
 
 ReadRun::ReadRun(
     Source source, QStringList given, QString sharedFolder, int threads, batch::ReadSwitches switches)
-    : m_source(source)
-    , m_given(std::move(given))
-    , m_sharedFolder(std::move(sharedFolder))
-    , m_threads(threads)
-    , m_switches(switches)
-{ }
+    : m_shared(std::make_shared<Shared>())
+{
+    m_shared->source = source;
+    m_shared->given = std::move(given);
+    m_shared->sharedFolder = std::move(sharedFolder);
+    m_shared->threads = threads;
+    m_shared->switches = switches;
+}
 
 ReadRun::~ReadRun()
 {
     stop();
     if (m_thread.joinable())
-        m_thread.join();
+        m_thread.detach();
 }
 
 void ReadRun::start()
 {
-    m_thread = std::thread([this] { work(); });
+    m_thread = std::thread([shared = m_shared] { shared->work(); });
 }
 
 void ReadRun::stop()
 {
-    m_stop.store(true, std::memory_order_relaxed);
+    m_shared->stop.store(true, std::memory_order_relaxed);
 }
 
 ReadRun::Update ReadRun::take()
 {
     Update update;
-    const std::lock_guard lock(m_mutex);
-    std::swap(update, m_pending);
+    const std::lock_guard lock(m_shared->mutex);
+    std::swap(update, m_shared->pending);
     return update;
 }
 
@@ -80,26 +85,26 @@ QString ReadRun::nameBelow(const QString &folder, const QString &path)
     return path.startsWith(prefix) && path.size() > prefix.size() ? path.mid(prefix.size()) : path;
 }
 
-void ReadRun::found(FoundFile file)
+void ReadRun::Shared::found(FoundFile file)
 {
     if (file.problem.isEmpty() && file.size > 0)
-        m_bytesFound.fetch_add(file.size, std::memory_order_relaxed);
-    const std::lock_guard lock(m_mutex);
-    m_pending.found.push_back(std::move(file));
+        bytesFound.fetch_add(file.size, std::memory_order_relaxed);
+    const std::lock_guard lock(mutex);
+    pending.found.push_back(std::move(file));
 }
 
-void ReadRun::finished(ReadFile file)
+void ReadRun::Shared::finished(ReadFile file)
 {
-    const std::lock_guard lock(m_mutex);
-    m_pending.read.push_back(std::move(file));
+    const std::lock_guard lock(mutex);
+    pending.read.push_back(std::move(file));
 }
 
-void ReadRun::work()
+void ReadRun::Shared::work()
 {
     qsizetype rows = 0;
     // The source of plans: a walk of the files and folders given, or the lines of the lists one after
     // the other.
-    batch::FileWalk walk(m_given, true);
+    batch::FileWalk walk(given, true);
     qsizetype nextList = 0;
     std::unique_ptr<batch::ListEntries> list;
     QString listName;
@@ -116,17 +121,17 @@ void ReadRun::work()
                                                 : QStringLiteral("%1 líneas mal formadas"))
                        .arg(list->malformedLines());
         if (!said.isEmpty()) {
-            const std::lock_guard lock(m_mutex);
-            m_pending.listProblems.push_back({ listName, said });
+            const std::lock_guard lock(mutex);
+            pending.listProblems.push_back({ listName, said });
         }
         list.reset();
     };
     const auto nextFound = [&]() -> std::optional<FoundFile> {
-        if (m_source == Source::Files) {
+        if (source == Source::Files) {
             const auto input = walk.next();
             if (!input)
                 return std::nullopt;
-            return fromInput(*input, m_sharedFolder);
+            return fromInput(*input, sharedFolder);
         }
         for (;;) {
             if (list) {
@@ -139,15 +144,20 @@ void ReadRun::work()
                     file.size = id ? id->size : -1;
                     return file;
                 }
+                if (list->stalled())
+                    return std::nullopt;
                 endList();
             }
-            if (nextList >= m_given.size())
+            if (nextList >= given.size())
                 return std::nullopt;
-            listName = m_given.at(nextList++);
-            auto opened = batch::ListEntries::open(listName);
+            listName = given.at(nextList++);
+            // A list from a pipe or FIFO may pause or never come: what came is shown, and a stop ends
+            // the wait.
+            auto opened = batch::ListEntries::open(
+                listName, { ListPause, [this] { return stop.load(std::memory_order_relaxed); } });
             if (!opened) {
-                const std::lock_guard lock(m_mutex);
-                m_pending.listProblems.push_back({ listName, opened.failure().description });
+                const std::lock_guard lock(mutex);
+                pending.listProblems.push_back({ listName, opened.failure().description });
                 continue;
             }
             list = std::move(opened.value());
@@ -155,17 +165,19 @@ void ReadRun::work()
     };
 
     batch::BatchService<Plan>::Settings settings;
-    settings.read = { batch::Reader::Engine, m_threads, {}, {}, m_switches };
+    settings.read = { batch::Reader::Engine, threads, {}, {}, switches };
     settings.keepOpen = false; // a rename checks the file against its state at the read instead
     settings.batchSize = 1024;
+    settings.stalled = [&] { return !stop.load(std::memory_order_relaxed) && list && list->stalled(); };
     batch::BatchService<Plan> service(
         settings,
         [&]() -> std::optional<Plan> {
-            if (m_stop.load(std::memory_order_relaxed))
+            if (stop.load(std::memory_order_relaxed))
                 return std::nullopt;
             auto file = nextFound();
             if (!file) {
-                m_allFound.store(true, std::memory_order_relaxed);
+                if (!(list && list->stalled()))
+                    allFound.store(true, std::memory_order_relaxed);
                 return std::nullopt;
             }
             Plan plan { rows++, file->path, file->problem.isEmpty() };
@@ -176,8 +188,8 @@ void ReadRun::work()
 
     bool cancelled = false;
     const auto tick = [&] {
-        m_bytesRead.store(service.bytesRead(), std::memory_order_relaxed);
-        if (!cancelled && m_stop.load(std::memory_order_relaxed)) {
+        bytesRead.store(service.bytesRead(), std::memory_order_relaxed);
+        if (!cancelled && stop.load(std::memory_order_relaxed)) {
             cancelled = true;
             service.cancel();
         }
@@ -190,9 +202,9 @@ void ReadRun::work()
         if (cancelled)
             break;
     }
-    m_bytesRead.store(service.bytesRead(), std::memory_order_relaxed);
-    const std::lock_guard lock(m_mutex);
-    m_pending.ended = true;
+    bytesRead.store(service.bytesRead(), std::memory_order_relaxed);
+    const std::lock_guard lock(mutex);
+    pending.ended = true;
 }
 
 } // namespace many

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -53,7 +54,9 @@ public:
     // shown relative to `sharedFolder` when they are below it.
     ReadRun(Source source, QStringList given, QString sharedFolder, int threads,
         batch::ReadSwitches switches = {});
-    ~ReadRun(); // stops and waits for the thread
+    // Stops the thread and leaves it to end on its own: it may be waiting on a list that never comes,
+    // and the window must not wait with it.
+    ~ReadRun();
     ReadRun(const ReadRun &) = delete;
     ReadRun &operator=(const ReadRun &) = delete;
 
@@ -71,32 +74,38 @@ public:
     // What came since the last call.
     [[nodiscard]] Update take();
 
-    [[nodiscard]] qint64 bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
-    [[nodiscard]] qint64 bytesFound() const { return m_bytesFound.load(std::memory_order_relaxed); }
+    [[nodiscard]] qint64 bytesRead() const { return m_shared->bytesRead.load(std::memory_order_relaxed); }
+    [[nodiscard]] qint64 bytesFound() const { return m_shared->bytesFound.load(std::memory_order_relaxed); }
     // Whether every file to read is known (the walk or the lists are over).
-    [[nodiscard]] bool allFound() const { return m_allFound.load(std::memory_order_relaxed); }
-    [[nodiscard]] bool stopped() const { return m_stop.load(std::memory_order_relaxed); }
+    [[nodiscard]] bool allFound() const { return m_shared->allFound.load(std::memory_order_relaxed); }
+    [[nodiscard]] bool stopped() const { return m_shared->stop.load(std::memory_order_relaxed); }
 
     // Where a file's name is shown from: below `folder`, the rest of its path; else the whole path.
     [[nodiscard]] static QString nameBelow(const QString &folder, const QString &path);
 
 private:
-    void work();
-    void found(FoundFile file);
-    void finished(ReadFile file);
+    // Everything the thread touches: it outlives this object when the thread does.
+    struct Shared
+    {
+        Source source;
+        QStringList given;
+        QString sharedFolder;
+        int threads;
+        batch::ReadSwitches switches;
+        std::atomic<bool> stop { false };
+        std::atomic<bool> allFound { false };
+        std::atomic<qint64> bytesRead { 0 };
+        std::atomic<qint64> bytesFound { 0 };
+        std::mutex mutex;
+        Update pending; // guarded by mutex
 
-    Source m_source;
-    QStringList m_given;
-    QString m_sharedFolder;
-    int m_threads;
-    batch::ReadSwitches m_switches;
+        void work();
+        void found(FoundFile file);
+        void finished(ReadFile file);
+    };
+
+    std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
-    std::atomic<bool> m_stop { false };
-    std::atomic<bool> m_allFound { false };
-    std::atomic<qint64> m_bytesRead { 0 };
-    std::atomic<qint64> m_bytesFound { 0 };
-    std::mutex m_mutex;
-    Update m_pending; // guarded by m_mutex
 };
 
 } // namespace many

@@ -23,7 +23,6 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
@@ -49,6 +48,14 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &tex
 QString plural(qsizetype n, const QString &one, const QString &many)
 {
     return (n == 1 ? one : many).arg(QLocale().toString(n));
+}
+
+// Qt says "1 bytes" under a KiB; whole bytes are counted here, in the singular for one.
+QString dataSize(const QLocale &locale, qint64 bytes)
+{
+    if (bytes < 1024)
+        return plural(bytes, QStringLiteral("%1 byte"), QStringLiteral("%1 bytes"));
+    return locale.formattedDataSize(bytes);
 }
 
 // A pasted digest without the blanks a page or a mail puts around or inside it, in upper case.
@@ -292,16 +299,18 @@ void frmVariosArchivos::showProgress()
     QString text;
     if (!m_run->allFound()) {
         prgAvance->setRange(0, 0); // how much is left is not known yet
-        text = QStringLiteral("%1 de %2 archivos hallados hasta ahora · %3 leídos")
-                   .arg(locale.toString(done), locale.toString(files), locale.formattedDataSize(bytes));
+        text = (files == 1 ? QStringLiteral("%1 de %2 archivo hallado hasta ahora · %3 leídos")
+                           : QStringLiteral("%1 de %2 archivos hallados hasta ahora · %3 leídos"))
+                   .arg(locale.toString(done), locale.toString(files), dataSize(locale, bytes));
     } else {
         prgAvance->setRange(0, ProgressSteps);
         const double part
             = total > 0 ? double(bytes) / double(total) : (files > 0 ? double(done) / double(files) : 1.0);
         prgAvance->setValue(m_readsOver ? ProgressSteps : int(std::clamp(part, 0.0, 1.0) * ProgressSteps));
-        text = QStringLiteral("%1 de %2 archivos · %3 de %4")
-                   .arg(locale.toString(done), locale.toString(files), locale.formattedDataSize(bytes),
-                       locale.formattedDataSize(total));
+        text = (files == 1 ? QStringLiteral("%1 de %2 archivo · %3 de %4")
+                           : QStringLiteral("%1 de %2 archivos · %3 de %4"))
+                   .arg(locale.toString(done), locale.toString(files), dataSize(locale, bytes),
+                       dataSize(locale, total));
         const qint64 elapsed = m_clock.elapsed();
         if (!m_readsOver && part > 0.02 && elapsed > 1000) {
             const qint64 left = qint64(double(elapsed) * (1.0 - part) / part / 1000.0);
@@ -463,10 +472,12 @@ void frmVariosArchivos::saveList()
     for (qsizetype i = 0; i < m_model->size(); ++i)
         rows.append(i);
     QString folder = naming::folderPartOf(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(md5sumLines(rows, folder)) < 0 || !file.commit()) {
+    // Whole or not at all: a full disk must not leave the old list empty.
+    if (const auto failed = platform::replaceWholeFile(path, md5sumLines(rows, folder))) {
+        const QString reason = failed->reason.isEmpty() ? failed->description : failed->reason;
         m_services.messages->MsgBox(this,
-            QStringLiteral("No se pudo guardar la lista en «%1»: %2").arg(path, file.errorString()),
+            QStringLiteral("No se pudo guardar la lista: %1. La lista anterior queda como estaba.")
+                .arg(reason),
             platform::vbCritical, QStringLiteral("Guardar lista"));
     }
 }
