@@ -155,6 +155,9 @@ void ReadRun::work()
     batch::BatchService<Plan>::Settings settings;
     settings.read = { batch::Reader::Engine, m_threads, {}, {} };
     settings.keepOpen = false; // a rename checks the file against its state at the read instead
+    // Files given (not lists) may be renamed at a press: read under a lease, so that one another
+    // program writes meanwhile gets no digest.
+    settings.lease = m_source == Source::Files;
     settings.batchSize = 1024;
     batch::BatchService<Plan> service(
         settings,
