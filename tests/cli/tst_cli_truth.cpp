@@ -195,13 +195,13 @@ private Q_SLOTS:
             << md5(procVersion) + "  /proc/version\n"
             << QByteArray();
 
-        // sysfs says 4096 bytes of every such file.
-        const QByteArray loAddress = slurp("/sys/class/net/lo/address");
-        if (loAddress != "<?>")
-            QTest::newRow("a file the kernel sizes as 4096 is read for what it holds")
-                << Setup([](Fixture &, Listing &) {})
-                << QList<QByteArray> { "consultar", "/sys/class/net/lo/address" } << 0
-                << md5(loAddress) + "  /sys/class/net/lo/address\n"
+        // sysfs says 4096 bytes of every such file; two of them go through the engine's lanes.
+        const QByteArray address = "/sys/class/net/lo/address";
+        const QByteArray mtu = "/sys/class/net/lo/mtu";
+        if (slurp(address) != "<?>" && slurp(mtu) != "<?>")
+            QTest::newRow("files the kernel sizes as 4096 are read for what they hold")
+                << Setup([](Fixture &, Listing &) {}) << QList<QByteArray> { "consultar", address, mtu } << 0
+                << md5(slurp(address)) + "  " + address + "\n" + md5(slurp(mtu)) + "  " + mtu + "\n"
                 << QByteArray();
 
         QTest::newRow("names with a newline or a backslash are escaped as md5sum does")

@@ -212,14 +212,13 @@ private Q_SLOTS:
         QTest::addColumn<Writer>("writer");
         QTest::addColumn<QString>("says");
         QTest::newRow("written after the read")
-            << Writer::AfterTheRead << QStringLiteral("no se renombró: el archivo cambió después de leerlo");
+            << Writer::AfterTheRead << QStringLiteral("el archivo cambió después de leerlo");
         // Larger than what is read ahead whole, so that it is read in pieces.
         QTest::newRow("opened for writing during the read")
             << Writer::DuringTheRead
             << QStringLiteral("otro programa lo abrió para escribir mientras se leía");
         QTest::newRow("held open for writing at the press")
-            << Writer::AtThePress
-            << QStringLiteral("no se renombró: otro programa lo tiene abierto para escribir");
+            << Writer::AtThePress << QStringLiteral("otro programa lo tiene abierto para escribir");
     }
     void aFileWrittenIsNotRenamed()
     {

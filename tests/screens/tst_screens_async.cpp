@@ -600,11 +600,9 @@ private Q_SLOTS:
         QTest::newRow("generation, file grows")
             << Which::Generation << "grande.bin" << Grow << Nothing << 0 << error << changed
             << Digests { { "grande.bin", grown } } << genError << ThePath;
-        // The file read is the old one, whole: the name is what changed.
         QTest::newRow("generation, file replaced")
-            << Which::Generation << "grande.bin" << Replace << Nothing << 0 << error
-            << QStringList { ChangedAfter } << Digests { { "grande.bin", otro }, { aside, Digest } }
-            << genError << ThePath;
+            << Which::Generation << "grande.bin" << Replace << Nothing << 0 << error << changed
+            << Digests { { "grande.bin", otro }, { aside, Digest } } << genError << ThePath;
         QTest::newRow("generation, file opened for writing")
             << Which::Generation << "grande.bin" << OpenForWriting << Nothing << 0 << error
             << QStringList { OpenedForWriting } << Digests { { "grande.bin", Digest } } << genError
