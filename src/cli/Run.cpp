@@ -241,6 +241,7 @@ int runFiles(const Options &options, const RunStreams &streams, Outputs &io)
     batch::BatchService<Plan>::Settings settings;
     settings.read = readSettings(options, streams.switches);
     settings.keepOpen = renames;
+    settings.lease = renames;
     batch::BatchService<Plan> *service = nullptr;
     batch::BatchService<Plan> files(
         settings,

@@ -515,7 +515,7 @@ private Q_SLOTS:
             if (i == changed) {
                 QCOMPARE(outcome.status, cli::Failed);
                 QCOMPARE(outcome.err.size(), 1);
-                QVERIFY2(outcome.err.first().contains("el archivo cambió mientras se leía"),
+                QVERIFY2(outcome.err.first().contains("el archivo cambió después de leerlo"),
                     outcome.err.first().constData());
             } else {
                 QCOMPARE(outcome.status, cli::Fine);

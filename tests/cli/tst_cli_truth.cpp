@@ -3,9 +3,11 @@
 // afterwards with the status and the message.
 #include "batch/FileWalk.h"
 #include "cli/FileWork.h"
+#include "cli/Run.h"
 #include "digest/HashStream.h"
 
 #include "RawRun.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -193,6 +195,15 @@ private Q_SLOTS:
             << md5(procVersion) + "  /proc/version\n"
             << QByteArray();
 
+        // sysfs says 4096 bytes of every such file; two of them go through the engine's lanes.
+        const QByteArray address = "/sys/class/net/lo/address";
+        const QByteArray mtu = "/sys/class/net/lo/mtu";
+        if (slurp(address) != "<?>" && slurp(mtu) != "<?>")
+            QTest::newRow("files the kernel sizes as 4096 are read for what they hold")
+                << Setup([](Fixture &, Listing &) {}) << QList<QByteArray> { "consultar", address, mtu } << 0
+                << md5(slurp(address)) + "  " + address + "\n" + md5(slurp(mtu)) + "  " + mtu + "\n"
+                << QByteArray();
+
         QTest::newRow("names with a newline or a backslash are escaped as md5sum does")
             << Setup([=](Fixture &f, Listing &e) {
                    QVERIFY(put(f.path("a\\b\nc.txt"), "x"));
@@ -220,6 +231,119 @@ private Q_SLOTS:
         else
             QVERIFY2(ran.err.contains(err), ran.err.constData());
         QCOMPARE(ran.status, status);
+        QCOMPARE(fixture.listing(), expected);
+    }
+
+    // A file another program holds open for writing is neither read nor renamed by a command that
+    // renames; the commands that rename nothing read it as ever.
+    void heldOpenForWriting_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QList<QByteArray>>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        const QByteArray content = "escribiéndose";
+        const QByteArray tagged = "informe_" + QByteArray(32, '0') + ".pdf";
+        const QByteArray refused = ": otro programa lo tiene abierto para escribir\n";
+        QTest::newRow("generar") << QByteArray("informe.pdf")
+                                 << QList<QByteArray> { "generar", "informe.pdf" } << 2 << QByteArray()
+                                 << "marbeto-cli: informe.pdf" + refused;
+        QTest::newRow("corroborar --cambiar")
+            << tagged << QList<QByteArray> { "corroborar", "--cambiar", tagged } << 2 << QByteArray()
+            << "marbeto-cli: " + tagged + refused;
+        QTest::newRow("corroborar") << tagged << QList<QByteArray> { "corroborar", tagged } << 1
+                                    << tagged + ": DISTINTO (en el nombre " + QByteArray(32, '0')
+                + ", en el contenido " + md5(content) + ")\n"
+                                    << QByteArray();
+        QTest::newRow("consultar") << QByteArray("informe.pdf")
+                                   << QList<QByteArray> { "consultar", "informe.pdf" } << 0
+                                   << md5(content) + "  informe.pdf\n"
+                                   << QByteArray();
+    }
+    void heldOpenForWriting()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QList<QByteArray>, arguments);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        Fixture fixture;
+        QVERIFY(put(fixture.path(name), "escribiéndose"));
+        const int writer = ::open(fixture.path(name).constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        const auto closeWriter = qScopeGuard([writer] { ::close(writer); });
+        const Ran ran = spawn(fixture.root, QList<QByteArray> { Cli } + arguments);
+        QCOMPARE(ran.out, out);
+        QCOMPARE(ran.err, err);
+        QCOMPARE(ran.status, status);
+        QCOMPARE(fixture.listing(), (Listing { { name, "escribiéndose" } }));
+    }
+
+    // Another program opens the file for writing in the middle of its read: it gets in at once (the
+    // lease is given back), and the file is not renamed. The other files go on as usual.
+    void openedForWritingMidRead_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QList<QByteArray>>("arguments");
+        QTest::addColumn<QByteArray>("other"); // read along with it, through the engine's lanes, or none
+        const QByteArray tagged = "grande_" + QByteArray(32, '0') + ".bin";
+        QTest::newRow("generar, one file")
+            << QByteArray("grande.bin") << QList<QByteArray> { "generar" } << QByteArray();
+        QTest::newRow("generar, two files")
+            << QByteArray("grande.bin") << QList<QByteArray> { "-j", "2", "generar" }
+            << QByteArray("otro.bin");
+        QTest::newRow("corroborar --cambiar")
+            << tagged << QList<QByteArray> { "corroborar", "--cambiar" } << QByteArray();
+    }
+    void openedForWritingMidRead()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QList<QByteArray>, arguments);
+        QFETCH(QByteArray, other);
+        Fixture fixture;
+        // Larger than a read, and than what is read ahead whole.
+        const QByteArray content(3 << 20, 'x');
+        QVERIFY(put(fixture.path(name), content));
+        Listing expected { { name, content } };
+        QStringList commandLine;
+        for (const QByteArray &argument : arguments)
+            commandLine.append(QString::fromLatin1(argument));
+        commandLine.append(platform::decodePath(fixture.path(name)));
+        if (!other.isEmpty()) {
+            QVERIFY(put(fixture.path(other), content + "y"));
+            expected[other.chopped(4) + '_' + md5(content + "y") + ".bin"] = content + "y";
+            commandLine.append(platform::decodePath(fixture.path(other)));
+        }
+
+        std::FILE *out = std::tmpfile();
+        std::FILE *err = std::tmpfile();
+        QVERIFY(out && err);
+        const auto closeStreams = qScopeGuard([=] {
+            std::fclose(out);
+            std::fclose(err);
+        });
+        int status = -1;
+        {
+            const WriterMidRead writer(platform::decodePath(fixture.path(name)));
+            status = cli::runCommandLine(commandLine, { out, err, false, {} });
+            QVERIFY(writer.cameIn());
+        }
+        const auto whole = [](std::FILE *stream) {
+            std::fflush(stream);
+            std::rewind(stream);
+            QByteArray bytes;
+            char buffer[4096];
+            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+                bytes.append(buffer, qsizetype(got));
+            return bytes;
+        };
+        const QByteArray said = whole(err);
+        QCOMPARE(status, 2);
+        QCOMPARE(said,
+            "marbeto-cli: " + fixture.path(name)
+                + ": otro programa lo abrió para escribir mientras se leía\n");
+        QCOMPARE(whole(out).count(" -> "), other.isEmpty() ? 0 : 1);
         QCOMPARE(fixture.listing(), expected);
     }
 
@@ -522,7 +646,7 @@ private Q_SLOTS:
         const cli::Outcome outcome = cli::complete(options, plan, result);
         QCOMPARE(outcome.status, cli::Failed);
         QCOMPARE(outcome.err.size(), 1);
-        QVERIFY2(outcome.err.first().contains("el archivo cambió mientras se leía"),
+        QVERIFY2(outcome.err.first().contains("el archivo cambió después de leerlo"),
             outcome.err.first().constData());
         QCOMPARE(fixture.listing(), before);
     }

@@ -374,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(renamed), !change);
         QCOMPARE(QFile::exists(file), change);
         if (change)
-            QCOMPARE(renamedOrNot->description, platform::changedWhileReading().description);
+            QCOMPARE(renamedOrNot->description, platform::changedAfterReading().description);
         QFile::remove(file);
         QFile::remove(renamed);
     }

@@ -246,6 +246,12 @@ private Q_SLOTS:
         const QString access = QStringLiteral("Error de acceso a la ruta o el archivo: ");
         for (const auto &[failure, reason] : { std::pair { platform::changedWhileReading(),
                                                    QStringLiteral("el archivo cambió mientras se leía") },
+                 std::pair {
+                     platform::changedAfterReading(), QStringLiteral("el archivo cambió después de leerlo") },
+                 std::pair { platform::openForWriting(),
+                     QStringLiteral("otro programa lo tiene abierto para escribir") },
+                 std::pair { platform::openedForWritingWhileReading(),
+                     QStringLiteral("otro programa lo abrió para escribir mientras se leía") },
                  std::pair { platform::keepsChanging(), QStringLiteral("el archivo está cambiando") },
                  std::pair { platform::notRegularFile(),
                      QStringLiteral("no es un archivo común (carpeta, tubería, socket o dispositivo)") } }) {

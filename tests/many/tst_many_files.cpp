@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,7 +33,11 @@
 using State = ManyFilesModel::State;
 using Purpose = frmVariosArchivos::Purpose;
 
+// When another program writes the file.
+enum class Writer { AfterTheRead, DuringTheRead, AtThePress };
+
 Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(Writer)
 
 namespace {
 
@@ -205,19 +210,53 @@ private Q_SLOTS:
         QCOMPARE(names(), expected);
     }
 
-    // A file changed after its read is not renamed: the name would no longer tell its content.
-    void changedSinceReadIsNotRenamed()
+    // A file changed after its read, written during it or held open for writing at the press is not
+    // renamed: the name would not tell its content. The others are.
+    void aFileWrittenIsNotRenamed_data()
     {
+        QTest::addColumn<Writer>("writer");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("written after the read")
+            << Writer::AfterTheRead << QStringLiteral("el archivo cambió después de leerlo");
+        // Larger than what is read ahead whole, so that it is read in pieces.
+        QTest::newRow("opened for writing during the read")
+            << Writer::DuringTheRead
+            << QStringLiteral("otro programa lo abrió para escribir mientras se leía");
+        QTest::newRow("held open for writing at the press")
+            << Writer::AtThePress << QStringLiteral("otro programa lo tiene abierto para escribir");
+    }
+    void aFileWrittenIsNotRenamed()
+    {
+        QFETCH(Writer, writer);
+        QFETCH(QString, says);
+        const QByteArray content(3 << 20, 'b');
         put(QStringLiteral("a.txt"), "a");
-        put(QStringLiteral("b.txt"), "b");
-        openWindow(Purpose::Generar, { path("a.txt"), path("b.txt") });
-        waitSettled();
-        QVERIFY(writeFile(path("b.txt"), "cambiado"));
+        put(QStringLiteral("b.txt"), content);
+        {
+            std::optional<WriterMidRead> midRead;
+            if (writer == Writer::DuringTheRead)
+                midRead.emplace(path("b.txt"));
+            openWindow(Purpose::Generar, { path("a.txt"), path("b.txt") });
+            waitSettled();
+            if (midRead)
+                QVERIFY(midRead->cameIn());
+        }
+        int held = -1;
+        const auto closeHeld = qScopeGuard([&held] {
+            if (held >= 0)
+                ::close(held);
+        });
+        if (writer == Writer::AfterTheRead)
+            QVERIFY(writeFile(path("b.txt"), "cambiado"));
+        if (writer == Writer::AtThePress) {
+            held = ::open(QFile::encodeName(path("b.txt")).constData(), O_WRONLY | O_CLOEXEC);
+            QVERIFY(held >= 0);
+        }
         QTest::mouseClick(button("cmdGenerar"), Qt::LeftButton);
         waitSettled();
         QCOMPARE(names(), (QStringList { "a_" + upper("a") + ".txt", "b.txt" }));
         QCOMPARE(row("b.txt").state, State::Failed);
-        QVERIFY(stateText("b.txt").contains(QStringLiteral("no se renombró")));
+        QVERIFY2(stateText("b.txt").contains(says), qPrintable(stateText("b.txt")));
     }
 
     // One question for every file whose tag differs, with their number; only Yes renames.

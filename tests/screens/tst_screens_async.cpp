@@ -61,6 +61,8 @@ private:
 };
 
 const QString Changed = QStringLiteral("el archivo cambió mientras se leía");
+const QString ChangedAfter = QStringLiteral("el archivo cambió después de leerlo");
+const QString OpenedForWriting = QStringLiteral("otro programa lo abrió para escribir mientras se leía");
 
 // The file every read reads: `Chunks` chunks.
 const QByteArray Content(Chunks *digest::ChunkSize, '\0');
@@ -102,6 +104,10 @@ const Sabotage Replace = [](const Paths &paths) {
     QFile::rename(paths.path, paths.aside);
     writeFile(paths.path, "otro");
 };
+
+// Another program opens the file for writing and holds it open (until the test ends).
+int writerFd = -1;
+const Sabotage OpenForWriting = [](const Paths &paths) { writerFd = openForWritingOnceLet(paths.path); };
 
 // Each file of a folder with the digest of its content.
 using Digests = QMap<QString, QByteArray>;
@@ -597,14 +603,26 @@ private Q_SLOTS:
         QTest::newRow("generation, file replaced")
             << Which::Generation << "grande.bin" << Replace << Nothing << 0 << error << changed
             << Digests { { "grande.bin", otro }, { aside, Digest } } << genError << ThePath;
+        QTest::newRow("generation, file opened for writing")
+            << Which::Generation << "grande.bin" << OpenForWriting << Nothing << 0 << error
+            << QStringList { OpenedForWriting } << Digests { { "grande.bin", Digest } } << genError
+            << ThePath;
         QTest::newRow("verification, file grows")
             << Which::Verification << otherTag << Grow << Nothing << 0 << error << changed
             << Digests { { otherTag, grown } } << "" << ThePath;
+        QTest::newRow("verification, file opened for writing")
+            << Which::Verification << otherTag << OpenForWriting << Nothing << 0 << error
+            << QStringList { OpenedForWriting } << Digests { { otherTag, Digest } } << "" << ThePath;
         QTest::newRow("verification, file replaced before Sí")
             << Which::Verification << otherTag << Nothing << Replace << int(platform::vbYes)
             << QStringList { QStringLiteral("Atención"), QStringLiteral("ERROR") }
-            << QStringList { QStringLiteral("Desea cambiarlo?"), Changed }
+            << QStringList { QStringLiteral("Desea cambiarlo?"), ChangedAfter }
             << Digests { { otherTag, otro }, { aside, Digest } } << "" << ThePath;
+        QTest::newRow("verification, file opened for writing before Sí")
+            << Which::Verification << otherTag << Nothing << OpenForWriting << int(platform::vbYes)
+            << QStringList { QStringLiteral("Atención"), QStringLiteral("ERROR") }
+            << QStringList { QStringLiteral("Desea cambiarlo?"), OpenedForWriting }
+            << Digests { { otherTag, Digest } } << "" << ThePath;
         QTest::newRow("query, file grows")
             << Which::Query << "grande.bin" << Grow << Nothing << 0 << QStringList() << QStringList()
             << Digests { { "grande.bin", grown } } << "" << is(QString());
@@ -633,8 +651,16 @@ private Q_SLOTS:
                 whileAsked(paths);
             return QString();
         };
+        writerFd = -1;
+        const auto closeWriter = qScopeGuard([] {
+            if (writerFd >= 0)
+                ::close(std::exchange(writerFd, -1));
+        });
         startRead();
         runUntilReadEnds();
+        // A writer is let in at once: the lease was given back.
+        if (says.contains(OpenedForWriting))
+            QVERIFY(writerFd >= 0);
 
         const auto &shown = m_f->test.messages.shown;
         QCOMPARE(shown.size(), titles.size());

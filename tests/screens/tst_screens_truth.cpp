@@ -46,7 +46,7 @@ QList<QByteArray> namesIn(const QByteArray &folder)
     return names;
 }
 
-const QString Changed = QStringLiteral("el archivo cambió mientras se leía");
+const QString OpenedForWriting = QStringLiteral("otro programa lo abrió para escribir mientras se leía");
 
 } // namespace
 
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE(namesIn(m_root), before);
     }
 
-    // The file changes after number 1 took hold of it and before the rename: nothing is renamed.
+    // The file is written after number 1 took hold of it and before the rename: nothing is renamed.
     void generationOfAFileThatChanges()
     {
         QVERIFY(put(path("informe.pdf"), "antes"));
@@ -144,9 +144,40 @@ private Q_SLOTS:
         m_test.hashing.onMake = [this] { QVERIFY(append(path("informe.pdf"), " y después")); };
         click(QStringLiteral("Command1(2)"));
         QCOMPARE(m_test.messages.shown.size(), 1);
-        QVERIFY2(m_test.messages.shown.first().text.contains(Changed),
+        QVERIFY2(m_test.messages.shown.first().text.contains(OpenedForWriting),
             qPrintable(m_test.messages.shown.first().text));
         QCOMPARE(namesIn(m_root), QList<QByteArray> { "informe.pdf" });
+    }
+
+    // A file another program holds open for writing is not read: one box says so, nothing is renamed.
+    void aFileHeldOpenForWriting_data()
+    {
+        QTest::addColumn<QString>("menuButton");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("generation") << QStringLiteral("cmdMarbeto") << QStringLiteral("Command1(2)")
+                                    << QByteArray("informe.pdf");
+        QTest::newRow("verification") << QStringLiteral("CorrHas") << QStringLiteral("Command1(1)")
+                                      << "informe_" + QByteArray(32, 'A') + ".pdf";
+    }
+    void aFileHeldOpenForWriting()
+    {
+        QFETCH(QString, menuButton);
+        QFETCH(QString, action);
+        QFETCH(QByteArray, name);
+        QVERIFY(put(path(name), "escribiéndose"));
+        const int writer = ::open(path(name).constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        const auto closeWriter = qScopeGuard([writer] { ::close(writer); });
+        open(menuButton);
+        pickShown(path(name));
+        click(action);
+        QCOMPARE(m_test.messages.shown.size(), 1);
+        QVERIFY2(m_test.messages.shown.first().text.contains(
+                     QStringLiteral("otro programa lo tiene abierto para escribir")),
+            qPrintable(m_test.messages.shown.first().text));
+        QCOMPARE(m_test.hashing.objectsMade, 0);
+        QCOMPARE(namesIn(m_root), QList<QByteArray> { name });
     }
 
     // A name of 32 characters that are not all hexadecimal is no tag: the not-tagged box, no read.
@@ -165,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(namesIn(m_root), QList<QByteArray> { acta });
     }
 
-    // The file is replaced while the question is on screen: "Sí" renames nothing.
+    // The file is written over while the question is on screen: "Sí" renames nothing.
     void verificationOfAFileReplacedBeforeTheAnswer()
     {
         const QByteArray name = "informe_" + QByteArray(32, 'A') + ".pdf";
@@ -180,8 +211,8 @@ private Q_SLOTS:
         };
         click(QStringLiteral("Command1(1)"));
         QCOMPARE(m_test.messages.shown.size(), 2);
-        QVERIFY2(
-            m_test.messages.shown.at(1).text.contains(Changed), qPrintable(m_test.messages.shown.at(1).text));
+        QVERIFY2(m_test.messages.shown.at(1).text.contains(OpenedForWriting),
+            qPrintable(m_test.messages.shown.at(1).text));
         QCOMPARE(namesIn(m_root), QList<QByteArray> { name });
         QCOMPARE(control<QLineEdit>(m_screen, QStringLiteral("Text1(1)"))->text(), QString());
     }

@@ -20,11 +20,17 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The separator as a text, for rows that expect a lone one.
 inline const QString Sep = QString(platform::PathSeparator);
@@ -45,6 +51,52 @@ inline int raisedNumber(const std::function<void()> &work)
     }
     return 0;
 }
+
+// Another program's open of `path` for writing, as it goes when this process holds a read lease on the
+// file: the first try (non-blocking, so that it never waits for the lease itself) makes the kernel ask
+// for the lease back, and the open goes through once it was given back. The descriptor, or -1 when the
+// lease was not given back within 10 s.
+inline int openForWritingOnceLet(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    for (int tries = 0; tries < 10000; ++tries) {
+        const int fd = ::open(bytes.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || errno != EWOULDBLOCK)
+            return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
+}
+
+// Another program that opens a file for writing in the middle of this process's read of it (once its
+// first bytes are read, through the read hook) and holds it open until this goes.
+class WriterMidRead
+{
+public:
+    explicit WriterMidRead(const QString &path)
+    {
+        const auto id = platform::identityOf(path, platform::Links::Follow);
+        const platform::FileIdentity target = id ? id.value() : platform::FileIdentity {};
+        platform::setReadHook([this, path, target](const platform::OpenedFile &file, qint64) {
+            if (file.identityAtOpen().sameFile(target) && !m_tried.exchange(true))
+                m_fd = openForWritingOnceLet(path);
+        });
+    }
+    ~WriterMidRead()
+    {
+        platform::setReadHook({});
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WriterMidRead(const WriterMidRead &) = delete;
+    WriterMidRead &operator=(const WriterMidRead &) = delete;
+    // Whether it came in: it tried, mid-read, and its open went through.
+    [[nodiscard]] bool cameIn() const { return m_tried && m_fd >= 0; }
+
+private:
+    std::atomic<bool> m_tried { false };
+    std::atomic<int> m_fd { -1 };
+};
 
 inline QByteArray md5Upper(const QByteArray &content)
 {

@@ -24,6 +24,7 @@ public:
     {
         ReadSettings read;
         bool keepOpen = false; // files stay open after their digest, for a rename that checks them
+        bool lease = false; // files are read under a read lease, for a rename after the read
         // Files walked and planned ahead of their reading; two batches are under way at once.
         std::size_t batchSize = 1024;
         // Asked when the source gave nothing: whether it only has nothing yet (a list from a pipe that
@@ -163,7 +164,7 @@ private:
         for (const Plan &plan : batch.plans) {
             const auto path = m_pathToRead(plan);
             jobs.push_back({ path.value_or(QString()), m_settings.keepOpen, !path.has_value(),
-                path && m_lookedAt ? m_lookedAt(plan) : platform::FileIdentity {} });
+                path && m_lookedAt ? m_lookedAt(plan) : platform::FileIdentity {}, m_settings.lease });
         }
         batch.digests = std::make_unique<DigestBatch>(std::move(jobs), m_settings.read, reserved,
             reserved > 0 ? DigestBatch::Start::Later : DigestBatch::Start::Now);

@@ -184,8 +184,8 @@ private:
         if (job.skip)
             return result;
         try {
-            auto digested
-                = digest::digestFile(job.path, m_createHashedData, watch(), m_reading, &job.lookedAt);
+            auto digested = digest::digestFile(
+                job.path, m_createHashedData, watch(), m_reading, &job.lookedAt, job.lease);
             if (!digested)
                 return failed(digested.failure());
             result.digest = digested->digest;
@@ -314,6 +314,12 @@ private:
                 if (!opened) {
                     publish(i, failed(opened.failure()));
                     return;
+                }
+                if (job.lease) {
+                    if (auto refused = opened.value()->takeReadLease()) {
+                        publish(i, failed(std::move(*refused)));
+                        return;
+                    }
                 }
                 const qint64 size = opened.value()->identityAtOpen().size;
                 Opened file { i, std::make_unique<digest::FileSource>(std::move(opened.value()), watch()), {},
@@ -603,8 +609,20 @@ platform::Status renameIfUnchanged(
     if (now->kind == platform::FileKind::Missing)
         return platform::failureFromErrno(ENOENT);
     if (!now->sameState(atRead))
-        return platform::changedWhileReading();
-    return platform::renameNoReplace(path, newPath);
+        return platform::changedAfterReading();
+    auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read, &now.value());
+    if (!opened)
+        return opened.failure();
+    platform::OpenedFile &file = *opened.value();
+    if (auto refused = file.takeReadLease())
+        return refused;
+    // Looked at again under the lease: a write that ended just before it shows in the times.
+    const auto leased = file.identityNow();
+    if (!leased)
+        return leased.failure();
+    if (!leased->sameState(atRead))
+        return platform::changedAfterReading();
+    return renameWhatWasRead(file, path, newPath);
 }
 
 } // namespace batch

@@ -26,6 +26,8 @@ struct ReadJob
     // The file as a walk just saw it (kind Missing: not looked at): a regular file is then opened
     // without looking again, and a small lone one is read without a thread of its own.
     platform::FileIdentity lookedAt;
+    // A read lease is taken before the read: the file's name may change after it.
+    bool lease = false;
 };
 
 // A file's digest, or why it could not be had.
@@ -132,12 +134,14 @@ private:
 };
 
 // Renames what was read, once sure that `path` still names that very file, unchanged since it was
-// opened. Never replaces: a taken name fails with 58.
+// opened, and that no one opened it for writing meanwhile when it was read under a lease. Never
+// replaces: a taken name fails with 58.
 [[nodiscard]] platform::Status renameWhatWasRead(
     const platform::OpenedFile &file, const QString &path, const QString &newPath);
 
 // The same check for a file read earlier and closed since: `path` must still name a regular file in
-// the state `atRead` recorded (same file, size and times).
+// the state `atRead` recorded (same file, size and times), and no one may have it open for writing: the
+// file is opened again under a read lease for the rename, and closed after it.
 [[nodiscard]] platform::Status renameIfUnchanged(
     const QString &path, const platform::FileIdentity &atRead, const QString &newPath);
 

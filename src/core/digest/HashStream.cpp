@@ -13,15 +13,24 @@ namespace digest {
 
 platform::Status checkReadEnd(const platform::OpenedFile &file, qint64 total)
 {
+    // A writer let in during the read may not have written yet: what it may have written is unknown.
+    if (auto broken = file.leaseKept())
+        return broken;
     const auto now = file.identityNow();
     if (!now)
         return now.failure();
-    if (!now->sameState(file.identityAtOpen()))
+    const platform::FileIdentity &atOpen = file.identityAtOpen();
+    if (!now->sameFile(atOpen) || now->modifiedNs != atOpen.modifiedNs || now->changedNs != atOpen.changedNs
+        || now->kind != atOpen.kind)
         return platform::changedWhileReading();
-    // Files the kernel makes up as they are read (/proc, /sys) say size 0 and still have content.
-    if (total != now->size && now->size != 0)
-        return platform::changedWhileReading();
-    return std::nullopt;
+    if (now->size == atOpen.size && total == now->size)
+        return std::nullopt;
+    // Files the kernel makes up as they are read (/proc, /sys) say a size of their own (0, 4096) and
+    // hold what they hold: there the times alone tell a change. Asked only here, so that files whose
+    // sizes agree cost nothing more.
+    if (file.sizeMeansNothing())
+        return std::nullopt;
+    return platform::changedWhileReading();
 }
 
 std::unique_ptr<platform::HashedData> newMd5(const platform::HashedDataFactory &createHashedData)
@@ -190,7 +199,7 @@ platform::Status hashOpenedFileOverlapped(
 
 platform::Result<FileDigest> digestFile(const QString &path,
     const platform::HashedDataFactory &createHashedData, const ReadWatch &watch, Reading reading,
-    const platform::FileIdentity *lookedAt)
+    const platform::FileIdentity *lookedAt, bool lease)
 {
     std::unique_ptr<platform::HashedData> hashed;
     try {
@@ -202,6 +211,9 @@ platform::Result<FileDigest> digestFile(const QString &path,
     auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read, lookedAt);
     if (!opened)
         return opened.failure();
+    if (lease)
+        if (auto refused = opened.value()->takeReadLease())
+            return *refused;
     const auto failure = reading == Reading::Overlapped
         ? hashOpenedFileOverlapped(*opened.value(), *hashed, watch)
         : hashOpenedFile(*opened.value(), *hashed, watch);

@@ -26,7 +26,8 @@ struct ReadWatch
     const platform::HashedDataFactory &createHashedData);
 
 // The end of a read: the file kept its size and times since it was opened, and the `total` bytes read
-// are all it holds; otherwise the file changed while it was read.
+// are all it holds (on file systems whose sizes mean nothing, its times alone); otherwise the file
+// changed while it was read. A file under a read lease must have kept it.
 [[nodiscard]] platform::Status checkReadEnd(const platform::OpenedFile &file, qint64 total);
 
 // The failure a stopped read gives.
@@ -54,8 +55,10 @@ struct FileDigest
 };
 
 // Opens a regular file, digests it, and hands both back: for front ends that do not use file numbers.
+// `lease`: a read lease is taken before the read (for a file whose name may change after it).
 [[nodiscard]] platform::Result<FileDigest> digestFile(const QString &path,
     const platform::HashedDataFactory &createHashedData, const ReadWatch &watch = {},
-    Reading reading = Reading::OneThread, const platform::FileIdentity *lookedAt = nullptr);
+    Reading reading = Reading::OneThread, const platform::FileIdentity *lookedAt = nullptr,
+    bool lease = false);
 
 } // namespace digest

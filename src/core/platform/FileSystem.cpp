@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/RawPath.h"
+#include "platform/ReadLease.h"
 #include "platform/VbError.h"
 
 #include <QtEndian>
@@ -186,6 +187,36 @@ Failure changedWhileReading()
     return withReason(PathAccess, QStringLiteral("el archivo cambió mientras se leía"));
 }
 
+Failure changedAfterReading()
+{
+    return withReason(PathAccess, QStringLiteral("el archivo cambió después de leerlo"));
+}
+
+Failure openForWriting()
+{
+    return withReason(PathAccess, QStringLiteral("otro programa lo tiene abierto para escribir"));
+}
+
+Failure openedForWritingWhileReading()
+{
+    return withReason(PathAccess, QStringLiteral("otro programa lo abrió para escribir mientras se leía"));
+}
+
+namespace {
+
+ReadHook &readHook()
+{
+    static ReadHook hook;
+    return hook;
+}
+
+} // namespace
+
+void setReadHook(ReadHook hook)
+{
+    readHook() = std::move(hook);
+}
+
 Failure notRegularFile()
 {
     return notRegular();
@@ -303,7 +334,11 @@ std::ptrdiff_t OpenedFile::readAt(char *into, std::size_t max, qint64 offset) co
     do {
         got = ::pread(m_fd, into, max, off_t(offset));
     } while (got < 0 && errno == EINTR);
-    return got < 0 ? -std::ptrdiff_t(errno) : std::ptrdiff_t(got);
+    if (got < 0)
+        return -std::ptrdiff_t(errno);
+    if (got > 0 && readHook())
+        readHook()(*this, offset + got);
+    return std::ptrdiff_t(got);
 }
 
 void OpenedFile::willNeed(qint64 offset, qint64 length) const
@@ -323,19 +358,47 @@ Result<FileIdentity> OpenedFile::identityNow() const
 
 Status OpenedFile::checkUnchanged(const QString &path) const
 {
+    if (auto broken = leaseKept(true))
+        return broken;
     const auto now = identityNow();
     if (!now)
         return now.failure();
     if (!now->sameState(m_atOpen))
-        return changedWhileReading();
+        return changedAfterReading();
     const auto atPath = identityOf(path, Links::DoNotFollow);
     if (!atPath)
         return atPath.failure();
     if (atPath->kind == FileKind::Missing)
         return failureFromErrno(ENOENT);
     if (!atPath->sameState(m_atOpen))
-        return changedWhileReading();
+        return changedAfterReading();
     return std::nullopt;
+}
+
+Status OpenedFile::takeReadLease()
+{
+    switch (platform::takeReadLease(m_fd, m_atOpen.device)) {
+    case LeaseTaken::Held:
+        m_leased = true;
+        return std::nullopt;
+    case LeaseTaken::Writers:
+        return openForWriting();
+    case LeaseTaken::Unavailable:
+        break;
+    }
+    return std::nullopt;
+}
+
+Status OpenedFile::leaseKept(bool askKernel) const
+{
+    if (m_leased && leaseBroken(m_fd, askKernel))
+        return openedForWritingWhileReading();
+    return std::nullopt;
+}
+
+bool OpenedFile::sizeMeansNothing() const
+{
+    return platform::sizesMeanNothing(m_fd, m_atOpen.device);
 }
 
 Status renameNoReplace(const QString &fromPath, const QString &toPath)

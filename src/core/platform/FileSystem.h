@@ -85,8 +85,23 @@ public:
     [[nodiscard]] Result<FileIdentity> identityNow() const;
 
     // Whether `path` still names this very file, in the state it had when opened, so that renaming
-    // the path renames what was read. A link at `path` is not the file.
+    // the path renames what was read. A link at `path` is not the file. A file under a read lease must
+    // also have kept it: no one opened it for writing since.
     [[nodiscard]] Status checkUnchanged(const QString &path) const;
+
+    // Asks the kernel to say when anyone opens this file for writing (a read lease, held until the file
+    // is closed), before its read, so that a name given from the read is the content's. Fails, with
+    // openForWriting(), when someone has it open for writing now. Where no lease can be had (a file of
+    // another owner, /proc, network and FUSE file systems), succeeds without one: the times are all
+    // there is to go by.
+    [[nodiscard]] Status takeReadLease();
+    [[nodiscard]] bool leased() const { return m_leased; }
+    // Whether the lease, if one was taken, is still held: openedForWritingWhileReading() if not.
+    // `askKernel` also sees a break whose signal is still on its way (one system call more): for the
+    // moment before a rename.
+    [[nodiscard]] Status leaseKept(bool askKernel = false) const;
+    // Whether this file's size means nothing: its file system makes the content up as it is read.
+    [[nodiscard]] bool sizeMeansNothing() const;
 
     ~OpenedFile();
     OpenedFile(const OpenedFile &) = delete;
@@ -97,14 +112,29 @@ private:
     OpenedFile() = default;
     int m_fd = -1; // closed here unless m_file took it
     Access m_access = Access::Read;
+    bool m_leased = false;
     bool m_qtTried = false;
     bool m_qtOwnsHandle = false;
     std::unique_ptr<QFile> m_file; // made on first use: most files are only read by number
     FileIdentity m_atOpen;
 };
 
-// The failure said when a file changed, or was replaced, between its read and its rename.
+// Called after every OpenedFile::readAt that gave bytes, on the reading thread, with the file and the
+// bytes read of it so far: lets tests act in the middle of a read. Set it only while no file is being
+// read; an empty one removes it.
+using ReadHook = std::function<void(const OpenedFile &file, qint64 readSoFar)>;
+void setReadHook(ReadHook hook);
+
+// The failure said when a file changed while it was read.
 [[nodiscard]] Failure changedWhileReading();
+
+// The failure said when a file changed, or was replaced, between its read and its rename.
+[[nodiscard]] Failure changedAfterReading();
+
+// The failures said when another program has a file open for writing before its read, or opened it so
+// during the read.
+[[nodiscard]] Failure openForWriting();
+[[nodiscard]] Failure openedForWritingWhileReading();
 
 // The failure said for a folder, pipe, socket or device where a file to digest was expected.
 [[nodiscard]] Failure notRegularFile();

@@ -167,6 +167,9 @@ void ReadRun::Shared::work()
     batch::BatchService<Plan>::Settings settings;
     settings.read = { batch::Reader::Engine, threads, {}, {}, switches };
     settings.keepOpen = false; // a rename checks the file against its state at the read instead
+    // Files given (not lists) may be renamed at a press: read under a lease, so that one another
+    // program writes meanwhile gets no digest.
+    settings.lease = m_source == Source::Files;
     settings.batchSize = 1024;
     settings.stalled = [&] { return !stop.load(std::memory_order_relaxed) && list && list->stalled(); };
     batch::BatchService<Plan> service(

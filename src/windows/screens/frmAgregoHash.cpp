@@ -133,8 +133,10 @@ void frmAgregoHash::GeneroHash()
 
     const QString path = Text1_0->text();
     refuseSymbolicLink(path);
-    // Number 1 holds the picked file from before the read to the rename.
+    // Number 1 holds the picked file from before the read to the rename, under a read lease: a file
+    // another program writes is not tagged.
     holdNumberOne(path);
+    platform::raiseIf(numberOne().takeReadLease());
     readDigest(path,
         { [this, path, stem, extension](
               const QString &digestText) { tagFile(path, stem, extension, digestText); },

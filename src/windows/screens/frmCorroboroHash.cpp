@@ -137,11 +137,14 @@ bool frmCorroboroHash::CorroboroHash()
     // Held from before the read to the rename, so that a "Sí" renames the file that was read.
     checked.held
         = platform::valueOrRaise(platform::OpenedFile::open(checked.path, platform::OpenAccess::Read));
+    // Under a read lease: the digest of a file another program writes is neither shown nor given.
+    platform::raiseIf(checked.held->takeReadLease());
     // Number 1 holds the file while its digest is read.
     holdNumberOne(checked.path);
     readDigest(checked.path,
         { [this, checked](const QString &HashdeArchivo) {
              releaseNumberOne();
+             platform::raiseIf(checked.held->leaseKept());
              compareDigests(checked, HashdeArchivo);
              emptyLabel(*lblCorroboroHash);
          },
