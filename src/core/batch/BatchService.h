@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace batch {
@@ -26,6 +28,8 @@ public:
         bool keepOpen = false; // files stay open after their digest, for a rename that checks them
         // Files walked and planned ahead of their reading; two batches are under way at once.
         std::size_t batchSize = 1024;
+        // The digest a plan asks for and its length in bytes; empty: MD5 for all.
+        std::function<std::pair<const digest::Algorithm *, int>(const Plan &)> algorithmOf;
     };
     // The next plan, or nothing at the end.
     using NextPlan = std::function<std::optional<Plan>()>;
@@ -146,6 +150,8 @@ private:
             const auto path = m_pathToRead(plan);
             jobs.push_back({ path.value_or(QString()), m_settings.keepOpen, !path.has_value(),
                 path && m_lookedAt ? m_lookedAt(plan) : platform::FileIdentity {} });
+            if (m_settings.algorithmOf)
+                std::tie(jobs.back().algorithm, jobs.back().digestBytes) = m_settings.algorithmOf(plan);
         }
         batch.digests = std::make_unique<DigestBatch>(std::move(jobs), m_settings.read, reserved,
             reserved > 0 ? DigestBatch::Start::Later : DigestBatch::Start::Now);

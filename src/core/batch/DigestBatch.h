@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/OrderedWindow.h"
+#include "digest/Algorithm.h"
 #include "platform/FileSystem.h"
 #include "platform/HashedData.h"
 
@@ -25,12 +26,16 @@ struct ReadJob
     // The file as a walk just saw it (kind Missing: not looked at): a regular file is then opened
     // without looking again, and a small lone one is read without a thread of its own.
     platform::FileIdentity lookedAt;
+    // The digest to take: nothing is MD5. Files of other algorithms are read one chain each.
+    const digest::Algorithm *algorithm = nullptr;
+    int digestBytes = 0; // of `algorithm`'s digest; 0: its full length
 };
 
 // A file's digest, or why it could not be had.
 struct FileResult
 {
-    QString digest; // 32 upper-case hexadecimal digits
+    QString digest; // upper-case hexadecimal digits: 32 for MD5
+    const digest::Algorithm *algorithm = nullptr; // the job's, once taken
     platform::FileIdentity identity; // the file's state when it was read
     std::unique_ptr<platform::OpenedFile> file; // still open, when the job asked for it
     std::optional<platform::Failure> failure;
