@@ -81,6 +81,14 @@ diff <("${window[@]}" "${many[@]}" | cut -c1-32) <(md5sum "${many[@]}" | cut -c1
     || { echo "marbeto-cli no coincide con md5sum (20.000 x 16 KiB)" >&2; exit 1; }
 (cd "$work/diminutos" && same "$cli" consultar -j 2 -- "${tiny[@]}") \
     || { echo "marbeto-cli no coincide con md5sum (50.000 x 100 bytes)" >&2; exit 1; }
+# Each other algorithm gives its tool's digests: one mid-sized file each, and SHA-256 on the 200 files.
+declare -A tools=([sha1]=sha1sum [sha224]=sha224sum [sha256]=sha256sum [sha384]=sha384sum [sha512]=sha512sum [blake2b]=b2sum)
+for algorithm in "${!tools[@]}"; do
+    diff <("$cli" consultar -a "$algorithm" --minusculas "$work/mediano.bin") <("${tools[$algorithm]}" "$work/mediano.bin") \
+        >/dev/null || { echo "marbeto-cli -a $algorithm no coincide con ${tools[$algorithm]}" >&2; exit 1; }
+done
+diff <("$cli" consultar -j 2 -a sha256 --minusculas -- "${many[@]}") <(sha256sum "${many[@]}") >/dev/null \
+    || { echo "marbeto-cli -a sha256 no coincide con sha256sum (200 x 8 MiB)" >&2; exit 1; }
 # The walk of -r gives the same files in the same order as the sorted list given to md5sum.
 diff <(cd "$work" && "$cli" consultar -j 2 -r pequenos | cut -c1-32) \
     <(cd "$work" && md5sum "${small[@]/#/pequenos/}" | cut -c1-32 | tr a-f A-F) >/dev/null \
@@ -117,6 +125,16 @@ for _ in $(seq $runs); do
     timed cli_small_r "$work" "$cli" consultar -j 2 -r pequenos
     timed md5_tiny "$work/diminutos" md5sum "${tiny[@]}"
     timed cli_tiny_r "$work" "$cli" consultar -j 2 -r diminutos
+    # Other digests: against their coreutils tool, and one file against OpenSSL's own (b2sum for BLAKE2b).
+    timed sha256sum_1g "$work" sha256sum grande.bin
+    timed sha256sum_many "$work" sha256sum "${many[@]}"
+    timed cli_sha256_many "$work" "$cli" consultar -j 2 -a sha256 "${many[@]}"
+    for algorithm in sha1 sha224 sha256 sha384 sha512; do
+        timed "openssl_$algorithm" "$work" openssl dgst "-$algorithm" grande.bin
+        timed "cli_$algorithm" "$work" "$cli" consultar -a "$algorithm" grande.bin
+    done
+    timed b2sum_1g "$work" b2sum grande.bin
+    timed cli_blake2b "$work" "$cli" consultar -a blake2b grande.bin
     starts md5_one 300 md5sum "$work/uno.txt"
     starts cli_one 300 "$cli" consultar "$work/uno.txt"
 done
@@ -164,6 +182,13 @@ row "ventana Varios archivos, 200 x 8 MiB" window_many md5_many "$all" ">= 8.00"
 row "marbeto-cli consultar -j 2, 20000 x 16 KiB" cli_small md5_small "$smallmib" ">= 3.00"
 row "marbeto-cli consultar -j 2 -r, 20000 x 16 KiB" cli_small_r md5_small "$smallmib" ">= 5.00"
 row "marbeto-cli consultar -j 2 -r, 50000 x 100 B" cli_tiny_r md5_tiny "$tinymib" ">= 1.50"
+printf '%-46s %10s %10s %8s %9s %10s %9s\n' "otros HASH (caché llena)" "MiB/s" "referencia" "razón" "objetivo" "MiB máx" "ref."
+row "consultar -a sha256, 1 GiB; sha256sum" cli_sha256 sha256sum_1g "$big" ">= 3.00"
+row "consultar -j 2 -a sha256, 200 x 8 MiB; sha256sum" cli_sha256_many sha256sum_many "$all" ">= 5.00"
+for algorithm in sha1 sha224 sha256 sha384 sha512; do
+    row "consultar -a $algorithm, 1 GiB; openssl dgst" "cli_$algorithm" "openssl_$algorithm" "$big" ">= 0.90"
+done
+row "consultar -a blake2b, 1 GiB; b2sum" cli_blake2b b2sum_1g "$big" ">= 0.90"
 if [ $cold = yes ]; then
     printf '%-46s %10s %10s %8s %9s %10s %9s\n' "prueba (caché vacía)" "MiB/s" "md5sum" "razón" "" "MiB máx" "md5sum"
     row "marbeto-cli consultar, 1 GiB" frio_cli_1g frio_md5_1g "$big" ""

@@ -48,8 +48,8 @@ install(FILES ${MARBETO_DATA}/kio/${MARBETO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus
         PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The type of md5sum's lists, which the system's MIME database lacks, so that a double-click on a .md5
-# file opens Marbeto's check of it.
+# The types of md5sum's, sha*sum's and b2sum's lists, which the system's MIME database lacks, so that a
+# double-click on such a list opens Marbeto's check of it.
 install(FILES ${MARBETO_DATA}/mime/${MARBETO_APP_ID}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
 # Nautilus reads scripts only from each user's own folder: they are installed beside the program, for
@@ -80,9 +80,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MARBETO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads its platform plugins at run time, and the command line opens liburing only when it reads
-# many files, so dpkg-shlibdeps cannot see that either is needed.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, liburing2")
+# Qt loads its platform plugins at run time, the command line opens liburing only when it reads many
+# files and libcrypto (OpenSSL 3's, for SHA-1 and SHA-2) only when such a digest is asked for, so
+# dpkg-shlibdeps cannot see that any of them is needed.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, liburing2, libssl3")
 # Spanish texts of Qt's own buttons and dialogs ("Sí", "Abrir", "Cancelar").
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

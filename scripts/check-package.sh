@@ -70,10 +70,18 @@ for file in "$share/applications/$id.desktop" "$share/kio/servicemenus/$id.deskt
         fail "$file: una línea Exec no pasa todos los archivos (%F):"$'\n'"$execs"
     fi
 done
-grep -q '^MimeType=text/x-md5sum-list;$' "$share/applications/$id.desktop" \
-    || fail "la entrada de escritorio debe abrir solo las listas de md5sum"
+# The desktop entry opens the digest lists, each a type that the package defines, with its globs.
+mime_types=$(sed -n 's/^MimeType=//p' "$share/applications/$id.desktop" | tr ';' ' ')
+for list_type in text/x-md5sum-list text/x-sha1sum-list text/x-sha224sum-list text/x-sha256sum-list \
+    text/x-sha384sum-list text/x-sha512sum-list text/x-b2sum-list; do
+    case " $mime_types " in *" $list_type "*) ;; *) fail "la entrada de escritorio no abre $list_type" ;; esac
+    grep -q "<mime-type type=\"$list_type\">" "$share/mime/packages/$id.xml" || fail "falta el tipo $list_type"
+done
+[ "$(printf '%s\n' $mime_types | wc -l)" -eq 7 ] || fail "la entrada de escritorio debe abrir solo las listas de HASH"
+for glob in '\*.md5' SHA256SUMS '\*.sha256' '\*.sha512sum' B2SUMS '\*.b2'; do
+    grep -q "glob pattern=\"$glob\"" "$share/mime/packages/$id.xml" || fail "falta el patrón $glob"
+done
 grep -q 'X-KDE-MaxNumberOfUrls' "$share/kio/servicemenus/$id.desktop" && fail "el menú de Dolphin limita los archivos"
-grep -q 'glob pattern="\*.md5"' "$share/mime/packages/$id.xml" || fail "falta el tipo de las listas .md5"
 # Each Nautilus script, with three files selected, runs marbeto with the three of them: a stand-in
 # named marbeto, first in PATH, writes what it was given.
 stub=$work/stub

@@ -160,12 +160,17 @@ Outcome queried(const Options &options, const Plan &plan, const batch::FileResul
         return outcome;
     }
     // The digest and what follows it, in place: this runs once a file.
-    char hex[4 + 32 + 2] = { ')', ' ', '=', ' ' };
+    constexpr qsizetype MostDigits = 128;
+    char hex[4 + MostDigits + 2] = { ')', ' ', '=', ' ' };
     char *at = options.format == ListFormat::Bsd ? hex + 4 : hex;
-    for (const QChar c : QStringView(digest.digest).first(std::min<qsizetype>(digest.digest.size(), 32)))
+    const qsizetype digits = std::min(digest.digest.size(), MostDigits);
+    for (const QChar c : QStringView(digest.digest).first(digits))
         *at++ = char(options.lowerCase ? c.toLower().unicode() : c.unicode());
     if (options.format == ListFormat::Bsd) {
-        outcome.out.append(resultLine("MD5 (", { plan.path() }, { QByteArrayView(hex, at - hex) }));
+        const ::digest::Algorithm *algorithm = digest.algorithm;
+        const QByteArray open = !algorithm || algorithm->isMd5() ? QByteArrayLiteral("MD5 (")
+                                                                 : algorithm->tagFor(int(digits / 2)) + " (";
+        outcome.out.append(resultLine(open, { plan.path() }, { QByteArrayView(hex, at - hex) }));
     } else {
         *at++ = ' ';
         *at++ = ' ';

@@ -1,7 +1,8 @@
 #include "cli/Options.h"
 
-#include "naming/TaggedName.h"
+#include <QStringList>
 
+#include <algorithm>
 #include <thread>
 
 namespace cli {
@@ -54,6 +55,21 @@ bool isNamed(const QString &argument, const QString &name)
     return argument == name || argument.startsWith(name + u'=');
 }
 
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// "md5, sha1, … o blake2b", from the table.
+QString algorithmNames()
+{
+    QStringList names;
+    for (const digest::Algorithm &row : digest::algorithms())
+        names.append(QString::fromLatin1(row.name));
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" o ") + last;
+}
+
 } // namespace
 
 ParsedCommandLine parseCommandLine(const QStringList &arguments)
@@ -63,6 +79,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     Options &options = parsed.options;
     std::optional<Command> command;
     bool optionsEnded = false;
+    std::optional<QString> expected;
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
@@ -95,14 +112,22 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         } else if (argument == QStringLiteral("--estricto")) {
             options.strict = true;
         } else if (isNamed(argument, QStringLiteral("--esperado"))) {
-            const auto value = optionValue(arguments, i, QStringLiteral("--esperado"));
-            // Pasted from a page or a mail: surrounding blanks do not count, letter case neither.
-            const QString digest = value ? value->trimmed() : QString();
-            if (!naming::isDigestText(digest))
-                return usageError(
-                    QStringLiteral("--esperado espera un HASH MD5 de 32 dígitos hexadecimales, no «%1»")
-                        .arg(value.value_or(QString())));
-            options.expected = digest.toUpper();
+            // Checked once the algorithm is known, wherever -a stands.
+            expected = optionValue(arguments, i, QStringLiteral("--esperado")).value_or(QString());
+        } else if (argument == QStringLiteral("--ignorar-faltantes")) {
+            options.ignoreMissing = true;
+        } else if (argument == QStringLiteral("-a") || isNamed(argument, QStringLiteral("--algoritmo"))
+            || (argument.startsWith(QStringLiteral("-a")) && !argument.startsWith(QStringLiteral("--")))) {
+            std::optional<QString> value;
+            if (argument.startsWith(QStringLiteral("-a")) && argument.size() > 2 && argument.at(2) != u'-')
+                value = argument.mid(2);
+            else
+                value = optionValue(arguments, i,
+                    argument == QStringLiteral("-a") ? QStringLiteral("-a") : QStringLiteral("--algoritmo"));
+            options.algorithm = value ? digest::algorithmNamed(*value) : nullptr;
+            if (!options.algorithm)
+                return usageError(QStringLiteral("-a (--algoritmo) espera %1, no «%2»")
+                                      .arg(algorithmNames(), value.value_or(QString())));
         } else if (isNamed(argument, QStringLiteral("--formato"))) {
             const auto value = optionValue(arguments, i, QStringLiteral("--formato"));
             if (value == QStringLiteral("bsd"))
@@ -147,6 +172,30 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return usageError(options.command == Command::Comprobar
                 ? QStringLiteral("falta al menos una lista")
                 : QStringLiteral("falta al menos un archivo"));
+    if (options.algorithm && !consultar && options.command != Command::Comprobar)
+        return usageError(QStringLiteral(
+            "-a (--algoritmo) solo vale con consultar y comprobar: el HASH del nombre es MD5"));
+    if (options.ignoreMissing && options.command != Command::Comprobar)
+        return usageError(QStringLiteral("--ignorar-faltantes solo vale con la orden comprobar"));
+    if (expected) {
+        if (!consultar)
+            return usageError(
+                QStringLiteral("--esperado, --minusculas y --formato solo valen con la orden consultar"));
+        const digest::Algorithm &algorithm = options.algorithm ? *options.algorithm : digest::md5();
+        // Pasted from a page or a mail: surrounding blanks do not count, letter case neither.
+        const QString digest = expected->trimmed();
+        const bool hex = std::all_of(digest.begin(), digest.end(), [](QChar c) { return isHexDigit(c); });
+        if (!hex || digest.size() % 2 != 0 || !algorithm.takesLength(int(digest.size() / 2))) {
+            const QString wanted = algorithm.anyLength
+                ? QStringLiteral("de hasta %1 dígitos hexadecimales, en número par")
+                      .arg(algorithm.hexDigits())
+                : QStringLiteral("de %1 dígitos hexadecimales").arg(algorithm.hexDigits());
+            return usageError(QStringLiteral("--esperado espera un HASH %1 %2, no «%3»")
+                                  .arg(QString::fromLatin1(algorithm.shownName), wanted, *expected));
+        }
+        options.expected = digest.toUpper();
+        options.digestBytes = int(digest.size() / 2);
+    }
     if (!options.expected.isEmpty() && (options.files.size() != 1 || options.recursive))
         return usageError(QStringLiteral("--esperado compara un solo archivo"));
     return parsed;
@@ -154,8 +203,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
 QString usageLine()
 {
-    return QStringLiteral("Uso: marbeto-cli [-r] [-j N] consultar|generar|corroborar [--cambiar] ARCHIVO...\n"
-                          "     marbeto-cli [-j N] comprobar [--estricto] LISTA...");
+    return QStringLiteral(
+        "Uso: marbeto-cli [-r] [-j N] consultar|generar|corroborar [--cambiar] ARCHIVO...\n"
+        "     marbeto-cli [-r] [-j N] consultar [-a NOMBRE] ARCHIVO...\n"
+        "     marbeto-cli [-j N] comprobar [-a NOMBRE] [--estricto] [--ignorar-faltantes] LISTA...");
 }
 
 QString helpText()
@@ -170,18 +221,25 @@ Marca archivos con el HASH (MD5) de su contenido puesto en el nombre y los compr
                           informe_<HASH>.pdf; nunca reemplaza un archivo que ya exista
   corroborar              compara el HASH del nombre con el del contenido actual
   comprobar               comprueba los archivos de listas en el formato de md5sum
-                          («HASH  nombre», «HASH *nombre») o BSD («MD5 (nombre) = HASH»);
+                          («HASH  nombre», «HASH *nombre») o BSD («MD5 (nombre) = HASH»),
+                          también de sha1sum, sha224sum, sha256sum, sha384sum, sha512sum,
+                          b2sum y cksum -a («SHA256 (nombre) = HASH», «BLAKE2b-256 (...)»);
                           los nombres van respecto de la carpeta de la lista; «-» lee la
                           entrada estándar; no renombra nada
 
 Opciones:
   --cambiar               con corroborar, vuelve a marcar los archivos cuyo HASH difiere
   --esperado HASH         con consultar y un archivo, lo compara con ese HASH (en
-                          mayúsculas o minúsculas): CORRECTO o DISTINTO
+                          mayúsculas o minúsculas, del algoritmo de -a): CORRECTO o DISTINTO
   --minusculas            con consultar, escribe el HASH en minúsculas
   --formato md5sum|bsd    con consultar, líneas «HASH  nombre» (por omisión) o
-                          «MD5 (nombre) = HASH»
+                          «MD5 (nombre) = HASH» («SHA256 (nombre) = HASH» con -a sha256)
   --estricto              con comprobar, una línea mal formada es un error (estado 2)
+  --ignorar-faltantes     con comprobar, deja fuera los archivos de la lista que no existen
+  -a, --algoritmo NOMBRE  con consultar, el HASH que se calcula: md5 (por omisión), sha1,
+                          sha224, sha256, sha384, sha512 o blake2b; con comprobar, el de
+                          las líneas sin nombre de algoritmo (si no, lo dice el nombre de
+                          la lista, SHA256SUMS o *.sha256, y si no, el largo del HASH)
   -r, --recursivo         recorre las carpetas dadas y sus subcarpetas, en orden alfabético
   -j N                    calcula N archivos a la vez (por omisión, uno por procesador)
   -h, --help, --ayuda     muestra esta ayuda

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "digest/Algorithm.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,11 @@ struct Options
     bool lowerCase = false; // consultar --minusculas
     ListFormat format = ListFormat::Md5sum; // consultar --formato
     bool strict = false; // comprobar --estricto
+    // -a, --algoritmo: the digest consultar gives, and comprobar's for untagged lines; nothing: MD5 for
+    // consultar, and for comprobar what the list's name or each line's length says.
+    const digest::Algorithm *algorithm = nullptr;
+    int digestBytes = 0; // of the algorithm's digest: a shorter BLAKE2b that --esperado asks for
+    bool ignoreMissing = false; // comprobar --ignorar-faltantes
 };
 
 // The outcome of reading the command line: a run, a text to print and leave, or a usage error.

@@ -8,6 +8,7 @@
 #include "batch/ListParser.h"
 #include "platform/FileSystem.h"
 #include "platform/RawPath.h"
+#include "platform/VbError.h"
 
 #include <QStringList>
 
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 namespace cli {
 
@@ -121,6 +124,9 @@ batch::ReadSettings readSettings(const Options &options, const batch::ReadSwitch
     return { batch::Reader::Engine, effectiveJobs(options.jobs), {}, {}, switches };
 }
 
+// Counts by an algorithm's name, in a steady order.
+using DigestCounts = std::map<QString, qsizetype>;
+
 // Lines planned ahead of their reading; with the length above, a batch holds a few MiB at most.
 constexpr std::size_t ListBatch = 1024;
 // A list that pauses longer than this (a pipe from a slow program) has what came before handed on.
@@ -134,6 +140,9 @@ int checkLists(const Options &options, const batch::ReadSwitches &switches, Outp
     qsizetype malformed = 0;
     qsizetype differ = 0;
     qsizetype unreadable = 0;
+    DigestCounts differing; // by algorithm, to name them where MD5 is no longer implied
+    bool onlyMd5 = true;
+    bool sha512ByLength = false;
     const auto problem = [&](const QString &list, const QString &message) {
         io.out.flush();
         io.err.write({ problemLine(list, message) });
@@ -146,23 +155,41 @@ int checkLists(const Options &options, const batch::ReadSwitches &switches, Outp
             continue;
         }
         batch::ListEntries &entries = *opened.value();
+        entries.readAllAlgorithms(list, options.algorithm);
+        const QString lineKind = entries.untaggedAlgorithm() ? QStringLiteral("una línea de HASH ")
+                + QString::fromLatin1(entries.untaggedAlgorithm()->shownName)
+                                                             : QStringLiteral("una línea de HASH");
+        qsizetype checked = 0;
         batch::BatchService<batch::ListedFile>::Settings settings;
         settings.read = readSettings(options, switches);
         settings.batchSize = ListBatch;
         settings.stalled = [&] { return entries.stalled(); };
+        settings.algorithmOf = [](const batch::ListedFile &file) {
+            return std::pair { file.algorithm, file.digestBytes };
+        };
         batch::BatchService<batch::ListedFile> files(
             settings,
             [&]() -> std::optional<batch::ListedFile> {
                 return entries.next([&](qsizetype lineNumber) {
                     if (options.strict)
                         problem(list,
-                            QStringLiteral("línea %1: no tiene el formato de una línea de HASH MD5")
-                                .arg(lineNumber));
+                            QStringLiteral("línea %1: no tiene el formato de %2")
+                                .arg(lineNumber)
+                                .arg(lineKind));
                 });
             },
             [](const batch::ListedFile &file) { return std::optional<QString>(file.path); });
         while (auto done = files.next([&] { io.out.flush(); })) {
             const batch::ListedFile &listed = done->plan;
+            // Like --ignore-missing: a file that is not there is left out, neither checked nor counted.
+            if (options.ignoreMissing && done->result.failure
+                && done->result.failure->number == platform::FileNotFound)
+                continue;
+            ++checked;
+            const QString algorithmName = listed.algorithm->shownNameFor(listed.digestBytes);
+            onlyMd5 = onlyMd5 && listed.algorithm->isMd5();
+            sha512ByLength
+                = sha512ByLength || (listed.byLength && listed.algorithm->id == digest::AlgorithmId::Sha512);
             QByteArray verdict;
             if (done->result.failure) {
                 ++unreadable;
@@ -175,6 +202,7 @@ int checkLists(const Options &options, const batch::ReadSwitches &switches, Outp
                 verdict = ": CORRECTO";
             } else {
                 ++differ;
+                ++differing[algorithmName];
                 worst = std::max(worst, int(Mismatch));
                 verdict = ": DISTINTO";
             }
@@ -187,7 +215,11 @@ int checkLists(const Options &options, const batch::ReadSwitches &switches, Outp
                 list, QStringLiteral("no se pudo leer toda la lista: ") + failureText(*entries.failure()));
             worst = Failed;
         } else if (entries.goodLines() == 0) {
-            problem(list, QStringLiteral("no hay ninguna línea de HASH MD5 con el formato debido"));
+            problem(list, QStringLiteral("no hay ninguna %1 con el formato debido").arg(lineKind.mid(4)));
+            worst = Failed;
+        } else if (checked == 0 && options.ignoreMissing) {
+            problem(
+                list, QStringLiteral("no se comprobó ningún archivo: no existe ninguno de los que nombra"));
             worst = Failed;
         }
     }
@@ -204,10 +236,22 @@ int checkLists(const Options &options, const batch::ReadSwitches &switches, Outp
             + plural(unreadable, QStringLiteral("%1 archivo de la lista no se pudo leer"),
                 QStringLiteral("%1 archivos de la lista no se pudieron leer")))
                             .toUtf8());
-    if (differ > 0)
+    if (differ > 0 && onlyMd5) {
         warnings.append((warning
             + plural(differ, QStringLiteral("%1 HASH calculado NO coincide"),
                 QStringLiteral("%1 HASH calculados NO coinciden")))
+                            .toUtf8());
+    } else if (differ > 0) {
+        // Each algorithm named, since the list held others than MD5.
+        for (const auto &[name, count] : differing)
+            warnings.append((warning
+                + plural(count, QStringLiteral("%1 HASH ") + name + QStringLiteral(" calculado NO coincide"),
+                    QStringLiteral("%1 HASH ") + name + QStringLiteral(" calculados NO coinciden")))
+                                .toUtf8());
+    }
+    if (sha512ByLength)
+        warnings.append((warning
+            + QStringLiteral("SHA-512 por el largo del HASH; si la lista es de BLAKE2b, use -a blake2b"))
                             .toUtf8());
     if (!io.out.flush())
         return writeFailure(io, errno);
@@ -242,6 +286,10 @@ int runFiles(const Options &options, const RunStreams &streams, Outputs &io)
     settings.read = readSettings(options, streams.switches);
     settings.keepOpen = renames;
     settings.lease = renames;
+    if (options.algorithm)
+        settings.algorithmOf = [&options](const Plan &) {
+            return std::pair { options.algorithm, options.digestBytes };
+        };
     batch::BatchService<Plan> *service = nullptr;
     batch::BatchService<Plan> files(
         settings,

@@ -297,6 +297,182 @@ private Q_SLOTS:
         QTEST(ran.out, "out");
         QTEST(ran.status, "status");
     }
+
+    // Lists that the other checksum tools write, checked after one file changed: each line's algorithm
+    // from its tag, the list's name, -a or the digest's length; verdicts as the tool's own -c gives them.
+    void readsWhatOtherToolsWrite_data()
+    {
+        QTest::addColumn<QList<QList<QByteArray>>>("writers"); // each run in turn, onto one list
+        QTest::addColumn<QByteArray>("listName");
+        QTest::addColumn<QList<QByteArray>>("options");
+        QTest::addColumn<QList<QByteArray>>("checker"); // the tool that reads the list back; none if mixed
+        QTest::addColumn<QByteArray>("countLines"); // what standard error closes with
+        using Commands = QList<QList<QByteArray>>;
+        const QList<QByteArray> files { "a.txt", "b.txt", "c.txt" };
+        const auto row = [&](const char *name, Commands writers, const QByteArray &listName,
+                             QList<QByteArray> options, QList<QByteArray> checker, const QByteArray &count) {
+            for (auto &writer : writers)
+                if (writer.last() == "*")
+                    writer = writer.mid(0, writer.size() - 1) + files;
+            QTest::newRow(name) << writers << listName << options << checker << count;
+        };
+        const QByteArray sha256Count = "marbeto-cli: AVISO: 1 HASH SHA-256 calculado NO coincide\n";
+        row("sha256sum, by length", { { "sha256sum", "*" } }, "lista", {}, { "sha256sum" }, sha256Count);
+        row("sha256sum, SHA256SUMS", { { "sha256sum", "*" } }, "SHA256SUMS", {}, { "sha256sum" },
+            sha256Count);
+        row("sha512sum --tag", { { "sha512sum", "--tag", "*" } }, "lista", {}, { "sha512sum" },
+            "marbeto-cli: AVISO: 1 HASH SHA-512 calculado NO coincide\n");
+        row("cksum -a sha1", { { "cksum", "-a", "sha1", "*" } }, "lista", {}, { "cksum", "-a", "sha1" },
+            "marbeto-cli: AVISO: 1 HASH SHA-1 calculado NO coincide\n");
+        row("sha224sum, x.sha224", { { "sha224sum", "*" } }, "x.sha224", {}, { "sha224sum" },
+            "marbeto-cli: AVISO: 1 HASH SHA-224 calculado NO coincide\n");
+        row("sha384sum, by length", { { "sha384sum", "*" } }, "lista", {}, { "sha384sum" },
+            "marbeto-cli: AVISO: 1 HASH SHA-384 calculado NO coincide\n");
+        row("b2sum -l 256, B2SUMS", { { "b2sum", "-l", "256", "*" } }, "B2SUMS", {}, { "b2sum" },
+            "marbeto-cli: AVISO: 1 HASH BLAKE2b-256 calculado NO coincide\n");
+        row("b2sum -l 256 --tag", { { "b2sum", "-l", "256", "--tag", "*" } }, "lista", {}, { "b2sum" },
+            "marbeto-cli: AVISO: 1 HASH BLAKE2b-256 calculado NO coincide\n");
+        row("b2sum, -a blake2b", { { "b2sum", "*" } }, "lista", { "-a", "blake2b" }, { "b2sum" },
+            "marbeto-cli: AVISO: 1 HASH BLAKE2b calculado NO coincide\n");
+        row("sha1sum in a list named .sha256, -a sha1", { { "sha1sum", "*" } }, "x.sha256", { "-a", "sha1" },
+            { "sha1sum" }, "marbeto-cli: AVISO: 1 HASH SHA-1 calculado NO coincide\n");
+        row("md5sum list keeps its words", { { "md5sum", "*" } }, "MD5SUMS", {}, { "md5sum" },
+            "marbeto-cli: AVISO: 1 HASH calculado NO coincide\n");
+        row("mixed, tags never overridden",
+            { { "md5sum", "a.txt" }, { "sha1sum", "--tag", "b.txt" }, { "cksum", "-a", "sha384", "c.txt" },
+                { "b2sum", "-l", "128", "--tag", "b.txt" }, { "sha256sum", "--tag", "b.txt" } },
+            "lista.md5", { "-a", "md5" }, {},
+            "marbeto-cli: AVISO: 1 HASH BLAKE2b-128 calculado NO coincide\n"
+            "marbeto-cli: AVISO: 1 HASH SHA-1 calculado NO coincide\n"
+            "marbeto-cli: AVISO: 1 HASH SHA-256 calculado NO coincide\n");
+    }
+
+    void readsWhatOtherToolsWrite()
+    {
+        QFETCH(QList<QList<QByteArray>>, writers);
+        QFETCH(QByteArray, listName);
+        QFETCH(QList<QByteArray>, options);
+        QFETCH(QList<QByteArray>, checker);
+        for (const QByteArray name : { "a.txt", "b.txt", "c.txt" })
+            QVERIFY(put(m_fixture->path(name), "contenido de " + name));
+        const int list = ::open(m_fixture->path(listName).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        for (const auto &writer : writers)
+            QCOMPARE(spawn(m_fixture->root, writer, { .stdoutFd = list }).status, 0);
+        ::close(list);
+        QVERIFY(put(m_fixture->path("b.txt"), "cambiado"));
+
+        const Ran ran = spawn(m_fixture->root,
+            QList<QByteArray> { Cli, "comprobar" } + options + QList<QByteArray> { listName });
+        QByteArray expected;
+        for (const auto &writer : writers)
+            for (const QByteArray &file : writer)
+                if (file.endsWith(".txt"))
+                    expected += file + (file == "b.txt" ? ": DISTINTO\n" : ": CORRECTO\n");
+        QCOMPARE(ran.out, expected);
+        QTEST(ran.err, "countLines");
+        QCOMPARE(ran.status, 1);
+        if (!checker.isEmpty()) {
+            const Ran theirs = spawn(m_fixture->root, checker + QList<QByteArray> { "-c", listName });
+            QCOMPARE(QByteArray(theirs.out)
+                         .replace(": OK\n", ": CORRECTO\n")
+                         .replace(": FAILED\n", ": DISTINTO\n"),
+                ran.out);
+            QCOMPARE(theirs.status, 1);
+        }
+    }
+
+    // 128 digits with nothing else to go by are SHA-512's, and the run says how to read them as BLAKE2b.
+    void sha512OrBlake2bByLength()
+    {
+        QVERIFY(put(m_fixture->path("a.txt"), "a"));
+        const int list = ::open(m_fixture->path("lista").constData(), O_WRONLY | O_CREAT, 0644);
+        QCOMPARE(spawn(m_fixture->root, { "b2sum", "a.txt" }, { .stdoutFd = list }).status, 0);
+        ::close(list);
+        const Ran byLength = spawn(m_fixture->root, { Cli, "comprobar", "lista" });
+        QCOMPARE(byLength.out, QByteArray("a.txt: DISTINTO\n"));
+        QVERIFY2(byLength.err.endsWith("marbeto-cli: AVISO: SHA-512 por el largo del HASH; si la lista es de "
+                                       "BLAKE2b, use -a blake2b\n"),
+            byLength.err.constData());
+        QCOMPARE(byLength.status, 1);
+        const Ran asked = spawn(m_fixture->root, { Cli, "comprobar", "-a", "blake2b", "lista" });
+        QCOMPARE(asked.out, QByteArray("a.txt: CORRECTO\n"));
+        QCOMPARE(asked.err, QByteArray());
+        QCOMPARE(asked.status, 0);
+    }
+
+    // What consultar -a writes, either format, either letter case, passes the tool's own -c, awkward
+    // names and all.
+    void toolsAcceptWhatConsultarWrites_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("options");
+        QTest::addColumn<QList<QByteArray>>("checker");
+        QTest::newRow("sha1") << QList<QByteArray> { "-a", "sha1" } << QList<QByteArray> { "sha1sum" };
+        QTest::newRow("sha224, bsd") << QList<QByteArray> { "-a", "sha224", "--formato", "bsd" }
+                                     << QList<QByteArray> { "sha224sum" };
+        QTest::newRow("sha256, lower case")
+            << QList<QByteArray> { "-a", "sha256", "--minusculas" } << QList<QByteArray> { "sha256sum" };
+        QTest::newRow("sha384, bsd, lower case") << QList<QByteArray> { "--algoritmo=sha384", "--formato=bsd",
+            "--minusculas" } << QList<QByteArray> { "sha384sum" };
+        QTest::newRow("sha512, bsd") << QList<QByteArray> { "-a", "sha512", "--formato", "bsd" }
+                                     << QList<QByteArray> { "sha512sum" };
+        QTest::newRow("blake2b") << QList<QByteArray> { "-a", "blake2b" } << QList<QByteArray> { "b2sum" };
+        QTest::newRow("blake2b, bsd")
+            << QList<QByteArray> { "-a", "blake2b", "--formato", "bsd" } << QList<QByteArray> { "b2sum" };
+    }
+
+    void toolsAcceptWhatConsultarWrites()
+    {
+        QFETCH(QList<QByteArray>, options);
+        QFETCH(QList<QByteArray>, checker);
+        const QList<QByteArray> files = awkwardFiles();
+        const int list = ::open(m_fixture->path("lista").constData(), O_WRONLY | O_CREAT, 0644);
+        QCOMPARE(spawn(m_fixture->root, QList<QByteArray> { Cli, "-j", "2", "consultar" } + options + files,
+                     { .stdoutFd = list })
+                     .status,
+            0);
+        ::close(list);
+        const Ran checked = spawn(m_fixture->root, checker + QList<QByteArray> { "--strict", "-c", "lista" });
+        QCOMPARE(checked.err, QByteArray());
+        QCOMPARE(checked.status, 0);
+        QCOMPARE(checked.out.count(": OK\n"), qsizetype(files.size()));
+    }
+
+    // --ignorar-faltantes leaves out the listed files that are not there, and only those; a list of
+    // which no file is there checks nothing, and says so.
+    void ignoringMissingFiles_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("removed");
+        QTest::addColumn<QList<QByteArray>>("options");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<int>("status");
+        QTest::newRow("without the option") << QList<QByteArray> { "b.txt" } << QList<QByteArray> {}
+                                            << QByteArray("a.txt: CORRECTO\nb.txt: NO SE PUDO LEER\n") << 2;
+        QTest::newRow("one missing") << QList<QByteArray> { "b.txt" }
+                                     << QList<QByteArray> { "--ignorar-faltantes" }
+                                     << QByteArray("a.txt: CORRECTO\n") << 0;
+        QTest::newRow("all missing") << QList<QByteArray> { "a.txt", "b.txt" }
+                                     << QList<QByteArray> { "--ignorar-faltantes" } << QByteArray() << 2;
+    }
+
+    void ignoringMissingFiles()
+    {
+        QFETCH(QList<QByteArray>, removed);
+        QFETCH(QList<QByteArray>, options);
+        QVERIFY(put(m_fixture->path("a.txt"), "a"));
+        QVERIFY(put(m_fixture->path("b.txt"), "b"));
+        const int list = ::open(m_fixture->path("SHA256SUMS").constData(), O_WRONLY | O_CREAT, 0644);
+        QCOMPARE(spawn(m_fixture->root, { "sha256sum", "a.txt", "b.txt" }, { .stdoutFd = list }).status, 0);
+        ::close(list);
+        for (const QByteArray &name : removed)
+            QCOMPARE(::unlink(m_fixture->path(name).constData()), 0);
+        const Ran ran = spawn(m_fixture->root,
+            QList<QByteArray> { Cli, "comprobar" } + options + QList<QByteArray> { "SHA256SUMS" });
+        QTEST(ran.out, "out");
+        QTEST(ran.status, "status");
+        // A file left out is not a problem; one not left out is, and so is a list that checked nothing.
+        QCOMPARE(ran.err.contains("no existe el archivo"), options.isEmpty());
+        QCOMPARE(ran.err.contains("no se comprobó ningún archivo"), removed.size() == 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliLists)

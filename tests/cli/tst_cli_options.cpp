@@ -103,6 +103,32 @@ private Q_SLOTS:
             { QStringLiteral("comprobar"), QStringLiteral("-r"), QStringLiteral("l.md5") }, Kind::UsageError,
             "-r");
         row("comprobar without a list", { QStringLiteral("comprobar") }, Kind::UsageError, "lista");
+        row("-a with generar: the tag is MD5",
+            { QStringLiteral("generar"), QStringLiteral("-a"), QStringLiteral("sha256"),
+                QStringLiteral("x") },
+            Kind::UsageError, "-a");
+        row("--algoritmo with corroborar",
+            { QStringLiteral("corroborar"), QStringLiteral("--algoritmo=md5"), QStringLiteral("x") },
+            Kind::UsageError, "-a");
+        row("-a unknown", { QStringLiteral("consultar"), QStringLiteral("-asha3"), QStringLiteral("x") },
+            Kind::UsageError, "«sha3»");
+        row("-a spelt as the tag",
+            { QStringLiteral("consultar"), QStringLiteral("-a"), QStringLiteral("SHA256"),
+                QStringLiteral("x") },
+            Kind::UsageError, "«SHA256»");
+        row("-a without a name", { QStringLiteral("consultar"), QStringLiteral("x"), QStringLiteral("-a") },
+            Kind::UsageError, "-a");
+        row("--esperado of MD5's length with -a sha256",
+            { QStringLiteral("consultar"), QStringLiteral("--esperado"), QString(32, u'a'),
+                QStringLiteral("-a"), QStringLiteral("sha256"), QStringLiteral("x") },
+            Kind::UsageError, "SHA-256 de 64");
+        row("--esperado of odd length with -a blake2b",
+            { QStringLiteral("consultar"), QStringLiteral("--algoritmo"), QStringLiteral("blake2b"),
+                QStringLiteral("--esperado"), QString(63, u'a'), QStringLiteral("x") },
+            Kind::UsageError, "BLAKE2b de hasta 128");
+        row("--ignorar-faltantes outside comprobar",
+            { QStringLiteral("consultar"), QStringLiteral("--ignorar-faltantes"), QStringLiteral("x") },
+            Kind::UsageError, "--ignorar-faltantes");
         row("help wins over a bad rest", { QStringLiteral("--ayuda"), QStringLiteral("-x") }, Kind::Help, "");
         row("-h is help", { QStringLiteral("consultar"), QStringLiteral("a"), QStringLiteral("-h") },
             Kind::Help, "");
@@ -125,6 +151,42 @@ private Q_SLOTS:
         QCOMPARE(check.options.command, Command::Comprobar);
         QVERIFY(check.options.strict);
         QCOMPARE(check.options.files, (QStringList { QStringLiteral("-"), QStringLiteral("b.md5") }));
+    }
+
+    // -a in each of its spellings, wherever it stands; --esperado takes the chosen algorithm's digest.
+    void algorithmOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("algorithm");
+        QTest::addColumn<int>("digestBytes");
+        const QString x = QStringLiteral("x");
+        QTest::newRow("none") << QStringList { QStringLiteral("consultar"), x } << QString() << 0;
+        QTest::newRow("-a sha1") << QStringList { QStringLiteral("-a"), QStringLiteral("sha1"),
+            QStringLiteral("consultar"), x }
+                                 << QStringLiteral("sha1") << 0;
+        QTest::newRow("-asha384") << QStringList { QStringLiteral("consultar"), QStringLiteral("-asha384"),
+            x } << QStringLiteral("sha384")
+                                  << 0;
+        QTest::newRow("--algoritmo=sha512 with comprobar")
+            << QStringList { QStringLiteral("comprobar"), QStringLiteral("--algoritmo=sha512"), x }
+            << QStringLiteral("sha512") << 0;
+        QTest::newRow("--esperado before -a sha256")
+            << QStringList { QStringLiteral("consultar"), QStringLiteral("--esperado"), QString(64, u'F'),
+                   QStringLiteral("--algoritmo"), QStringLiteral("sha256"), x }
+            << QStringLiteral("sha256") << 32;
+        QTest::newRow("--esperado of 256 bits with -a blake2b") << QStringList { QStringLiteral("consultar"),
+            QStringLiteral("-a"), QStringLiteral("blake2b"), QStringLiteral("--esperado"), QString(64, u'0'),
+            x } << QStringLiteral("blake2b") << 32;
+    }
+
+    void algorithmOptions()
+    {
+        QFETCH(QStringList, arguments);
+        const auto parsed = cli::parseCommandLine(arguments);
+        QCOMPARE(parsed.kind, Kind::Run);
+        QTEST(parsed.options.algorithm ? QString::fromLatin1(parsed.options.algorithm->name) : QString(),
+            "algorithm");
+        QTEST(parsed.options.digestBytes, "digestBytes");
     }
 
     void refusedOrAnswered()

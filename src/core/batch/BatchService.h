@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace batch {
@@ -30,6 +32,8 @@ public:
         // Asked when the source gave nothing: whether it only has nothing yet (a list from a pipe that
         // pauses). What was planned is then handed on at once, and the source is asked again later.
         std::function<bool()> stalled;
+        // The digest a plan asks for and its length in bytes; empty: MD5 for all.
+        std::function<std::pair<const digest::Algorithm *, int>(const Plan &)> algorithmOf;
     };
     // The next plan, or nothing at the end.
     using NextPlan = std::function<std::optional<Plan>()>;
@@ -165,6 +169,8 @@ private:
             const auto path = m_pathToRead(plan);
             jobs.push_back({ path.value_or(QString()), m_settings.keepOpen, !path.has_value(),
                 path && m_lookedAt ? m_lookedAt(plan) : platform::FileIdentity {}, m_settings.lease });
+            if (m_settings.algorithmOf)
+                std::tie(jobs.back().algorithm, jobs.back().digestBytes) = m_settings.algorithmOf(plan);
         }
         batch.digests = std::make_unique<DigestBatch>(std::move(jobs), m_settings.read, reserved,
             reserved > 0 ? DigestBatch::Start::Later : DigestBatch::Start::Now);

@@ -184,8 +184,12 @@ private:
         if (job.skip)
             return result;
         try {
-            auto digested = digest::digestFile(
-                job.path, m_createHashedData, watch(), m_reading, &job.lookedAt, job.lease);
+            const bool md5 = !job.algorithm || job.algorithm->isMd5();
+            auto digested = md5 ? digest::digestFile(
+                                job.path, m_createHashedData, watch(), m_reading, &job.lookedAt, job.lease)
+                                : digest::digestFileWith(job.path, *job.algorithm,
+                                    job.digestBytes > 0 ? job.digestBytes : job.algorithm->bytes, watch(),
+                                    m_reading, &job.lookedAt);
             if (!digested)
                 return failed(digested.failure());
             result.digest = digested->digest;
@@ -511,8 +515,11 @@ void DigestBatch::startReaders()
     const auto wanted = std::count_if(m_jobs.begin(), m_jobs.end(), [](const ReadJob &j) { return !j.skip; });
     // A lone file has no lanes to share: it is one chain, its reads overlapped with its hashing.
     const bool lone = wanted == 1;
+    // The engine digests MD5 only: a batch with other digests is read one chain per file.
+    const bool allMd5 = std::all_of(m_jobs.begin(), m_jobs.end(),
+        [](const ReadJob &j) { return j.skip || !j.algorithm || j.algorithm->isMd5(); });
     const auto makeWorker = [&]() -> std::unique_ptr<Worker> {
-        if (m_settings.reader == Reader::Engine && !lone) {
+        if (m_settings.reader == Reader::Engine && !lone && allMd5) {
             try {
                 const md5mb::Kernel kernel = md5mb::bestKernel(m_settings.switches.kernelCeiling);
                 ReaderSpares *spares = m_settings.spares.get();
@@ -589,6 +596,7 @@ FileResult DigestBatch::take(
     auto result = m_window.take(i, tick, interval);
     if (!result)
         return failed(digest::cancelled());
+    result->algorithm = m_jobs[i].algorithm ? m_jobs[i].algorithm : &digest::md5();
     return std::move(*result);
 }
 

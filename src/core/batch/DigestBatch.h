@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/OrderedWindow.h"
+#include "digest/Algorithm.h"
 #include "digest/multibuffer/Engine.h"
 #include "platform/FileSystem.h"
 #include "platform/HashedData.h"
@@ -28,12 +29,16 @@ struct ReadJob
     platform::FileIdentity lookedAt;
     // A read lease is taken before the read: the file's name may change after it.
     bool lease = false;
+    // The digest to take: nothing is MD5. Files of other algorithms are read one chain each.
+    const digest::Algorithm *algorithm = nullptr;
+    int digestBytes = 0; // of `algorithm`'s digest; 0: its full length
 };
 
 // A file's digest, or why it could not be had.
 struct FileResult
 {
-    QString digest; // 32 upper-case hexadecimal digits
+    QString digest; // upper-case hexadecimal digits: 32 for MD5
+    const digest::Algorithm *algorithm = nullptr; // the job's, once taken
     platform::FileIdentity identity; // the file's state when it was read
     std::unique_ptr<platform::OpenedFile> file; // still open, when the job asked for it
     std::optional<platform::Failure> failure;

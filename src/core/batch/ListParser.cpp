@@ -3,6 +3,8 @@
 #include "naming/TaggedName.h"
 #include "platform/RawPath.h"
 
+#include <algorithm>
+
 namespace batch {
 
 namespace {
@@ -35,10 +37,15 @@ std::optional<QByteArray> unescape(const QByteArray &name)
     return out;
 }
 
-// "MD5 (name) = HASH" or "MD5(name)= HASH": the name runs to the last ")".
-bool splitTagged(const QByteArray &line, QByteArray &digest, QByteArray &name)
+bool isHex(char c)
 {
-    qsizetype i = 3;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// "TAG (name) = HASH" or "TAG(name)= HASH", the tag `tagSize` bytes long: the name runs to the last ")".
+bool splitTagged(const QByteArray &line, qsizetype tagSize, QByteArray &digest, QByteArray &name)
+{
+    qsizetype i = tagSize;
     if (i < line.size() && line[i] == ' ')
         ++i;
     if (i >= line.size() || line[i] != '(')
@@ -89,17 +96,39 @@ ListParser::Parsed ListParser::parse(QByteArray line)
 
     QByteArray digest;
     QByteArray name;
-    if (line.startsWith("MD5 (") || line.startsWith("MD5(")) {
-        if (!splitTagged(line, digest, name))
+    qsizetype tagSize = 0;
+    while (tagSize < line.size() && line[tagSize] != ' ' && line[tagSize] != '(')
+        ++tagSize;
+    const auto tag
+        = tagSize < line.size() ? digest::algorithmOfTag(QByteArrayView(line).first(tagSize)) : std::nullopt;
+    const digest::Algorithm *algorithm = nullptr;
+    int bytes = 0;
+    bool byLength = false;
+    if (tag) {
+        if (!splitTagged(line, tagSize, digest, name))
             return parsed;
+        algorithm = tag->algorithm;
+        bytes = tag->bytes;
     } else {
-        if (line.size() < 34 || !isBlank(line.at(32)))
+        qsizetype hex = 0;
+        while (hex < line.size() && isHex(line[hex]))
+            ++hex;
+        if (line.size() < hex + 2 || !isBlank(line.at(hex)) || hex % 2 != 0)
             return parsed;
-        digest = line.left(32);
+        bytes = int(hex / 2);
+        if (!m_allAlgorithms) {
+            algorithm = &digest::md5();
+        } else if (m_untaggedAlgorithm) {
+            algorithm = m_untaggedAlgorithm;
+        } else {
+            algorithm = digest::algorithmOfLength(hex);
+            byLength = true;
+        }
         // A line that is not one does not decide which form the list uses.
-        if (!naming::isDigestText(QString::fromLatin1(digest)))
+        if (!algorithm || !algorithm->takesLength(bytes))
             return parsed;
-        qsizetype i = 33;
+        digest = line.left(hex);
+        qsizetype i = hex + 1;
         const bool standardMark = line.size() - i > 1 && (line.at(i) == ' ' || line.at(i) == '*');
         if (!standardMark) {
             if (m_untagged == Untagged::Standard)
@@ -111,7 +140,8 @@ ListParser::Parsed ListParser::parse(QByteArray line)
         }
         name = line.mid(i);
     }
-    if (!naming::isDigestText(QString::fromLatin1(digest)) || name.isEmpty())
+    if ((!m_allAlgorithms && !algorithm->isMd5()) || digest.size() != 2 * bytes
+        || !std::all_of(digest.begin(), digest.end(), isHex) || name.isEmpty())
         return parsed;
     if (escaped) {
         const auto plain = unescape(name);
@@ -120,8 +150,15 @@ ListParser::Parsed ListParser::parse(QByteArray line)
         name = *plain;
     }
     parsed.kind = Kind::Entry;
-    parsed.entry = ListLine { QString::fromLatin1(digest).toUpper(), platform::decodePath(name) };
+    parsed.entry = ListLine { QString::fromLatin1(digest).toUpper(), platform::decodePath(name), algorithm,
+        bytes, byLength };
     return parsed;
+}
+
+void ListParser::readAllAlgorithms(const digest::Algorithm *untagged)
+{
+    m_allAlgorithms = true;
+    m_untaggedAlgorithm = untagged;
 }
 
 std::optional<ListLine> parseListLine(QByteArray line)
@@ -167,8 +204,15 @@ std::optional<ListedFile> ListEntries::next(const std::function<void(qsizetype l
         ++m_good;
         const QString &name = parsed.entry.name;
         const bool absolute = name.startsWith(u'/');
-        return ListedFile { name, absolute ? name : m_folder + name, parsed.entry.digest };
+        return ListedFile { name, absolute ? name : m_folder + name, parsed.entry.digest,
+            parsed.entry.algorithm, parsed.entry.digestBytes, parsed.entry.byLength };
     }
+}
+
+void ListEntries::readAllAlgorithms(const QString &list, const digest::Algorithm *given)
+{
+    m_untaggedAlgorithm = given ? given : digest::algorithmOfListName(naming::fileNameOf(list));
+    m_parser.readAllAlgorithms(m_untaggedAlgorithm);
 }
 
 } // namespace batch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "digest/Algorithm.h"
 #include "platform/FileSystem.h"
 
 #include <QByteArray>
@@ -19,6 +20,9 @@ struct ListLine
 {
     QString digest;
     QString name;
+    const digest::Algorithm *algorithm = nullptr; // never empty in an entry
+    int digestBytes = 0;
+    bool byLength = false; // untagged, and nothing but the digest's length told its algorithm
 };
 
 // Reads the lines of one list in order. Like md5sum, it does not let a list mix the one-blank form
@@ -36,9 +40,16 @@ public:
     // `line` without its line feed.
     [[nodiscard]] Parsed parse(QByteArray line);
 
+    // Lines of every algorithm of the table, not MD5 alone: a tagged line is its tag's ("SHA256 (f) =
+    // …", "BLAKE2b-256 (f) = …"), never another's; an untagged one is `untagged`'s when given (for an
+    // algorithm of any length, at the length it has), else the algorithm its length says.
+    void readAllAlgorithms(const digest::Algorithm *untagged);
+
 private:
     enum class Untagged { Unknown, Standard, Reversed };
     Untagged m_untagged = Untagged::Unknown;
+    bool m_allAlgorithms = false;
+    const digest::Algorithm *m_untaggedAlgorithm = nullptr;
 };
 
 // One line on its own, as the first line of a list: nothing when it names no file.
@@ -50,6 +61,9 @@ struct ListedFile
     QString shownName; // as the list writes it
     QString path; // where it is read: relative to the list's folder
     QString digest; // upper case
+    const digest::Algorithm *algorithm = nullptr;
+    int digestBytes = 0;
+    bool byLength = false; // see ListLine
 };
 
 // The files a list names, one at a time as its lines are read, so that memory does not grow with the
@@ -71,6 +85,12 @@ public:
     // Whether the last next() gave nothing only because no line came in time: the list goes on.
     [[nodiscard]] bool stalled() const { return m_reader->stalled(); }
 
+    // Lines of every algorithm, as ListParser::readAllAlgorithms reads them; an untagged line is
+    // `given`'s, else that of the list's name (SHA256SUMS, *.sha256…), else its length's.
+    void readAllAlgorithms(const QString &list, const digest::Algorithm *given);
+    // What the untagged lines were taken as, when not by their length.
+    [[nodiscard]] const digest::Algorithm *untaggedAlgorithm() const { return m_untaggedAlgorithm; }
+
     [[nodiscard]] qsizetype goodLines() const { return m_good; }
     [[nodiscard]] qsizetype malformedLines() const { return m_malformed; }
     // Why the list could not be read to its end, if it could not.
@@ -84,6 +104,7 @@ private:
     qsizetype m_lineNumber = 0;
     qsizetype m_good = 0;
     qsizetype m_malformed = 0;
+    const digest::Algorithm *m_untaggedAlgorithm = nullptr;
 };
 
 } // namespace batch

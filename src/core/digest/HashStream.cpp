@@ -45,8 +45,11 @@ platform::Failure cancelled()
     return { platform::PathAccess, QStringLiteral("Lectura cancelada") };
 }
 
-platform::Status hashOpenedFile(
-    const platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
+namespace {
+
+// Reads a whole open file in chunks and hands each to `feed`: the one loop under every digest.
+template <class Feed>
+platform::Status readWhole(const platform::OpenedFile &file, const Feed &feed, const ReadWatch &watch)
 {
     // No larger than the file needs, and not cleared: every byte used is read into first.
     const qint64 size = file.identityAtOpen().size;
@@ -62,7 +65,7 @@ platform::Status hashOpenedFile(
             return platform::failureFromErrno(int(-got));
         if (got == 0)
             break;
-        hashed.Hash(QByteArrayView(buffer.get(), got));
+        feed(QByteArrayView(buffer.get(), got));
         total += got;
         if (watch.bytesRead)
             watch.bytesRead->fetch_add(got, std::memory_order_relaxed);
@@ -72,8 +75,6 @@ platform::Status hashOpenedFile(
     }
     return checkReadEnd(file, total);
 }
-
-namespace {
 
 // Two buffers passed between a reader thread and the hashing one: each is free, or holds what one read
 // gave (bytes, 0 at the end, -errno).
@@ -152,20 +153,19 @@ private:
     std::condition_variable m_changed;
 };
 
-} // namespace
-
-platform::Status hashOpenedFileOverlapped(
-    const platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
+template <class Feed>
+platform::Status readWholeOverlapped(
+    const platform::OpenedFile &file, const Feed &feed, const ReadWatch &watch)
 {
     // A file of one chunk or less has nothing to overlap: a thread and two buffers would cost more.
     if (file.identityAtOpen().size <= ChunkSize)
-        return hashOpenedFile(file, hashed, watch);
+        return readWhole(file, feed, watch);
     ReadAhead ahead(file);
     std::thread reader;
     try {
         reader = std::thread([&] { ahead.readAll(); });
     } catch (const std::system_error &) {
-        return hashOpenedFile(file, hashed, watch);
+        return readWhole(file, feed, watch);
     }
     struct JoinOnExit
     {
@@ -188,13 +188,29 @@ platform::Status hashOpenedFileOverlapped(
             return platform::failureFromErrno(int(-got));
         if (got == 0)
             break;
-        hashed.Hash(QByteArrayView(ahead.data(b), got));
+        feed(QByteArrayView(ahead.data(b), got));
         total += got;
         if (watch.bytesRead)
             watch.bytesRead->fetch_add(got, std::memory_order_relaxed);
         ahead.release(b);
     }
     return checkReadEnd(file, total);
+}
+
+} // namespace
+
+platform::Status hashOpenedFile(
+    const platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
+{
+    return readWhole(
+        file, [&](QByteArrayView data) { hashed.Hash(data); }, watch);
+}
+
+platform::Status hashOpenedFileOverlapped(
+    const platform::OpenedFile &file, platform::HashedData &hashed, const ReadWatch &watch)
+{
+    return readWholeOverlapped(
+        file, [&](QByteArrayView data) { hashed.Hash(data); }, watch);
 }
 
 platform::Result<FileDigest> digestFile(const QString &path,
@@ -220,6 +236,30 @@ platform::Result<FileDigest> digestFile(const QString &path,
     if (failure)
         return *failure;
     return FileDigest { hashed->Value(), std::move(opened.value()) };
+}
+
+platform::Failure noHasher(const Algorithm &algorithm)
+{
+    return { platform::CannotCreateComponent, platform::errorDescription(platform::CannotCreateComponent),
+        QStringLiteral("no se puede calcular %1: falta su biblioteca (libcrypto.so.3 o libb2.so.1)")
+            .arg(QString::fromLatin1(algorithm.shownName)) };
+}
+
+platform::Result<FileDigest> digestFileWith(const QString &path, const Algorithm &algorithm, int length,
+    const ReadWatch &watch, Reading reading, const platform::FileIdentity *lookedAt)
+{
+    const auto hasher = algorithm.makeHasher(length);
+    if (!hasher)
+        return noHasher(algorithm);
+    auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read, lookedAt);
+    if (!opened)
+        return opened.failure();
+    const auto feed = [&](QByteArrayView data) { hasher->update(data); };
+    const auto failure = reading == Reading::Overlapped ? readWholeOverlapped(*opened.value(), feed, watch)
+                                                        : readWhole(*opened.value(), feed, watch);
+    if (failure)
+        return *failure;
+    return FileDigest { upperHex(hasher->finish()), std::move(opened.value()) };
 }
 
 } // namespace digest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "digest/Algorithm.h"
 #include "platform/FileSystem.h"
 #include "platform/HashedData.h"
 
@@ -60,5 +61,14 @@ struct FileDigest
     const platform::HashedDataFactory &createHashedData, const ReadWatch &watch = {},
     Reading reading = Reading::OneThread, const platform::FileIdentity *lookedAt = nullptr,
     bool lease = false);
+
+// As digestFile, with a hasher of the table's: `length` bytes of `algorithm`'s digest, in upper-case
+// hexadecimal digits.
+[[nodiscard]] platform::Result<FileDigest> digestFileWith(const QString &path, const Algorithm &algorithm,
+    int length, const ReadWatch &watch = {}, Reading reading = Reading::OneThread,
+    const platform::FileIdentity *lookedAt = nullptr);
+
+// The failure when an algorithm's library cannot be had.
+[[nodiscard]] platform::Failure noHasher(const Algorithm &algorithm);
 
 } // namespace digest
