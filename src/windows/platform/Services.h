@@ -6,6 +6,7 @@
 
 namespace platform {
 
+class DesktopService;
 class FolderBrowserService;
 
 // What the windows and routines talk to outside themselves. The program uses `real()`; tests hand
@@ -15,6 +16,7 @@ struct Services : DigestServices
     MessageBoxService *messages = nullptr;
     FileDialogService *fileDialogs = nullptr;
     FolderBrowserService *folders = nullptr;
+    DesktopService *desktop = nullptr;
 
     [[nodiscard]] static Services &real();
 };
