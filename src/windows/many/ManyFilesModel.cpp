@@ -1,5 +1,6 @@
 #include "many/ManyFilesModel.h"
 
+#include "digest/HashStream.h"
 #include "naming/TaggedName.h"
 #include "platform/RawPath.h"
 #include "platform/VbError.h"
@@ -363,6 +364,12 @@ void ManyFilesModel::addRead(const std::vector<many::ReadFile> &files)
         high = std::max(high, read.row);
         row.identity = read.identity;
         if (read.failure) {
+            // A read cut short by a stop left the file unread; nothing went wrong with it.
+            const platform::Failure cut = digest::cancelled();
+            if (read.failure->number == cut.number && read.failure->description == cut.description) {
+                setState(row, State::Unread);
+                continue;
+            }
             setState(row, State::Failed);
             row.note = read.failure->description;
             continue;

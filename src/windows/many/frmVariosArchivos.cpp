@@ -132,8 +132,9 @@ QStringList droppedPaths(const QMimeData *data)
     for (const QUrl &url : data->urls()) {
         if (!url.isLocalFile())
             return {};
-        paths.append(platform::decodePath(QByteArray::fromPercentEncoding(url.toEncoded(
-            QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveQuery | QUrl::RemoveFragment))));
+        // The path's own bytes, percent-decoded: a name that is not UTF-8 stays as it is.
+        paths.append(
+            platform::decodePath(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
     }
     return paths;
 }
@@ -781,7 +782,14 @@ void frmVariosArchivos::generar()
             platform::vbInformation, QStringLiteral("Generar Hash"));
         return;
     }
-    if (askBeforeRenames(RenameKind::Tag, rows))
+    // The question counts only what will be renamed: links and names without an extension are not.
+    std::vector<qsizetype> renamable;
+    for (const qsizetype i : rows) {
+        const ManyFilesModel::Row &row = m_model->row(i);
+        if (!row.file.isLink && naming::splitName(naming::fileNameOf(row.file.path)))
+            renamable.push_back(i);
+    }
+    if (renamable.empty() || askBeforeRenames(RenameKind::Tag, renamable))
         startRenames(RenameKind::Tag, std::move(rows));
 }
 
@@ -799,7 +807,10 @@ void frmVariosArchivos::corroborar()
             platform::vbInformation, QStringLiteral("Corroborar Hash"));
         return;
     }
-    if (askBeforeRenames(RenameKind::Retag, rows))
+    std::vector<qsizetype> renamable;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(renamable),
+        [this](qsizetype i) { return !m_model->row(i).file.isLink; });
+    if (renamable.empty() || askBeforeRenames(RenameKind::Retag, renamable))
         startRenames(RenameKind::Retag, std::move(rows));
 }
 
