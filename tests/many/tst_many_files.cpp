@@ -150,7 +150,7 @@ private Q_SLOTS:
         QTest::newRow("tag right in lower case")
             << "c_" + lower("c") + ".txt" << State::TagCorrect << upper("c") << "en minúsculas";
         QTest::newRow("tag wrong") << "d_" + upper("otro") + ".txt" << State::TagDifferent << upper("d")
-                                   << "en el nombre " + upper("otro");
+                                   << "HASH distinto";
         QTest::newRow("no dot") << "sin punto" << State::NotTagged << upper("f") << "Sin HASH";
         QTest::newRow("below a subfolder") << "sub/g.txt" << State::NotTagged << upper("g") << "Sin HASH";
         QTest::newRow("link") << "enlace.txt" << State::NotTagged << upper(Hola) << "Sin HASH";

@@ -387,8 +387,9 @@ void ManyFilesModel::addRead(const std::vector<many::ReadFile> &files)
                                                         : QStringLiteral("en mayúsculas y minúsculas");
         } else {
             setState(row, State::TagDifferent);
-            row.note = (m_fromLists ? QStringLiteral("en la lista %1") : QStringLiteral("en el nombre %1"))
-                           .arg(row.tag);
+            // The name shows its own tag already; a list's is seen nowhere else.
+            if (m_fromLists)
+                row.note = QStringLiteral("en la lista %1").arg(row.tag);
         }
     }
     const qsizetype before = m_read;

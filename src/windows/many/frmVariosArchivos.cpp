@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -218,11 +219,12 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
     for (int state = 0; state < int(ManyFilesModel::State::Count); ++state)
         stateWidth = std::max(stateWidth,
             fontMetrics().horizontalAdvance(ManyFilesModel::stateText(ManyFilesModel::State(state))));
-    stateWidth = std::max(
-        stateWidth, fontMetrics().horizontalAdvance(QStringLiteral("HASH distinto: en el nombre")));
-    header->resizeSection(ManyFilesModel::StateColumn, stateWidth + grdArchivos->iconSize().width() + 24);
+    header->resizeSection(ManyFilesModel::StateColumn, stateWidth + iconRoom());
     header->resizeSection(
         ManyFilesModel::DigestColumn, fontMetrics().horizontalAdvance(QString(32, u'D')) + 16);
+    // A state with a reason widens its column as it comes, up to a share of the table.
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex &from, const QModelIndex &to) { fitStateColumn(from.row(), to.row()); });
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicatorClearable(true);
@@ -315,9 +317,9 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
     connect(m_renameTimer, &QTimer::timeout, this, &frmVariosArchivos::renameSome);
 
     if (const QScreen *screen = m_menu.screen() ? m_menu.screen() : QGuiApplication::primaryScreen())
-        setGeometry(fittedGeometry(QSize(900, 560), screen->availableGeometry()));
+        setGeometry(fittedGeometry(QSize(1100, 640), screen->availableGeometry()));
     else
-        resize(900, 560);
+        resize(1100, 640);
 
     // Reading changes nothing, so it starts at once; the renames wait for a press and a Yes.
     startRun(m_request.paths);
@@ -334,6 +336,37 @@ QRect frmVariosArchivos::fittedGeometry(QSize wanted, const QRect &available)
     QRect geometry(QPoint(), wanted.boundedTo(room));
     geometry.moveCenter(available.center());
     return geometry;
+}
+
+int frmVariosArchivos::iconRoom() const
+{
+    return style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, grdArchivos) + 24;
+}
+
+void frmVariosArchivos::fitStateColumn(int from, int to)
+{
+    QHeaderView *header = grdArchivos->horizontalHeader();
+    const int widest = std::max(
+        header->sectionSize(ManyFilesModel::StateColumn), grdArchivos->viewport()->width() * 3 / 10);
+    int wanted = header->sectionSize(ManyFilesModel::StateColumn);
+    const int room = iconRoom();
+    qsizetype digestChars = m_digestChars;
+    for (int i = std::max(0, from); i <= to && i < m_model->size(); ++i) {
+        digestChars = std::max(digestChars, m_model->row(i).digest.size());
+        if (m_model->row(i).note.isEmpty() || wanted >= widest)
+            continue;
+        const QString text = m_model->index(i, ManyFilesModel::StateColumn).data().toString();
+        wanted = std::max(wanted, fontMetrics().horizontalAdvance(text) + room);
+    }
+    // Longer digests than MD5's widen their column to fit them whole.
+    if (digestChars > m_digestChars) {
+        m_digestChars = digestChars;
+        header->resizeSection(
+            ManyFilesModel::DigestColumn, fontMetrics().horizontalAdvance(QString(m_digestChars, u'D')) + 16);
+    }
+    wanted = std::min(wanted, widest);
+    if (wanted > header->sectionSize(ManyFilesModel::StateColumn))
+        header->resizeSection(ManyFilesModel::StateColumn, wanted);
 }
 
 void frmVariosArchivos::startRun(const QStringList &paths)

@@ -74,6 +74,8 @@ protected:
 
 private:
     void startRun(const QStringList &paths);
+    void fitStateColumn(int from, int to);
+    [[nodiscard]] int iconRoom() const;
     void takeUpdates();
     void runEnded();
     void announceSummary();
@@ -136,6 +138,7 @@ private:
     bool m_leaving = false;
     QStringList m_listProblems;
     qsizetype m_matches = 0;
+    qsizetype m_digestChars = 32; // the digest column fits this many digits
 
     RenameKind m_renameKind = RenameKind::Tag;
     std::vector<qsizetype> m_renameRows;
