@@ -83,7 +83,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             || argument == QStringLiteral("--help")) {
             parsed.kind = ParsedCommandLine::Kind::Help;
             return parsed;
-        } else if (argument == QStringLiteral("--version")) {
+        } else if (argument == QStringLiteral("--version") || argument == QStringLiteral("-v")) {
             parsed.kind = ParsedCommandLine::Kind::Version;
             return parsed;
         } else if (argument == QStringLiteral("-r") || argument == QStringLiteral("--recursivo")) {
@@ -182,10 +182,11 @@ Opciones:
   --formato md5sum|bsd    con consultar, líneas «HASH  nombre» (por omisión) o
                           «MD5 (nombre) = HASH»
   --estricto              con comprobar, una línea mal formada es un error (estado 2)
-  -r, --recursivo         recorre las carpetas dadas y sus subcarpetas, en orden alfabético
+  -r, --recursivo         recorre las carpetas dadas y sus subcarpetas, cada una en el
+                          orden de los bytes de sus nombres
   -j N                    calcula N archivos a la vez (por omisión, uno por procesador)
   -h, --help, --ayuda     muestra esta ayuda
-  --version               muestra la versión
+  -v, --version           muestra la versión
   --                      lo que sigue son archivos, aunque empiecen con «-»
 
 Estado de salida:
