@@ -529,6 +529,15 @@ private Q_SLOTS:
         QCOMPARE(said->text(QAccessible::Name), summary->text());
         QVERIFY(said->text(QAccessible::Name).contains(QStringLiteral("1 archivo")));
 
+        // The bar is read, not worked: no value to set and no actions to step it.
+        auto *bar = control<QProgressBar>(m_window, QStringLiteral("prgAvance"));
+        QAccessibleInterface *progress = QAccessible::queryAccessibleInterface(bar);
+        QCOMPARE(progress->role(), QAccessible::ProgressBar);
+        QVERIFY(!progress->valueInterface());
+        QVERIFY(!progress->actionInterface() || progress->actionInterface()->actionNames().isEmpty());
+        QCOMPARE(progress->text(QAccessible::Value), bar->text());
+        QVERIFY(bar->text().contains(QStringLiteral("1 de 1 archivos")));
+
         const QString longName
             = QStringLiteral("/datos/") + QString(300, u'x') + QStringLiteral("_informe.pdf");
         const auto box

@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/KeyboardButtons.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgressAccessibility.h"
 #include "platform/RawPath.h"
 #include "platform/VbError.h"
 #include "platform/WindowRole.h"
@@ -256,6 +257,7 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
         QStringLiteral("Muestra solo los archivos con HASH distinto o con error"));
     connect(chkProblemas, &QCheckBox::toggled, m_view, &ManyFilesView::setProblemsOnly);
 
+    platform::installProgressBarAccessibility();
     prgAvance->setObjectName(QStringLiteral("prgAvance"));
     prgAvance->setAccessibleName(QStringLiteral("Avance de la lectura"));
     prgAvance->setRange(0, ProgressSteps);
