@@ -56,9 +56,9 @@ gi.repository = repository
 sys.modules["gi"] = gi
 sys.modules["gi.repository"] = repository
 
-spec = importlib.util.spec_from_file_location("marbeto_nautilus", sys.argv[1])
-extension = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(extension)
+found = importlib.util.spec_from_file_location("marbeto_nautilus", sys.argv[1])
+extension = importlib.util.module_from_spec(found)
+found.loader.exec_module(extension)
 providers = [c for c in vars(extension).values() if isinstance(c, type) and issubclass(c, repository.Nautilus.MenuProvider)]
 assert len(providers) == 1, "se esperaba un MenuProvider"
 provider = providers[0]()
