@@ -59,6 +59,9 @@ install(PROGRAMS
         "${MARBETO_DATA}/nautilus/Marbeto - Corroborar Hash"
         "${MARBETO_DATA}/nautilus/Marbeto - Consultar Hash"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/marbeto/nautilus-scripts)
+# Where python3-nautilus is installed, the "Marbeto" submenu needs no linking; the scripts stay for
+# systems without it.
+install(FILES ${MARBETO_DATA}/nautilus/marbeto_nautilus.py DESTINATION ${CMAKE_INSTALL_DATADIR}/nautilus-python/extensions)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -86,6 +89,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, liburing2, libssl3")
 # Spanish texts of Qt's own buttons and dialogs ("Sí", "Abrir", "Cancelar").
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-nautilus")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

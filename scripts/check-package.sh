@@ -63,10 +63,13 @@ done
 
 echo "== Tres archivos elegidos llegan al programa"
 # The desktop entry and Dolphin's menu hand the whole selection over (%F), in every action.
+# The desktop entry also has "Varios archivos".
 for file in "$share/applications/$id.desktop" "$share/kio/servicemenus/$id.desktop"; do
     execs=$(grep '^Exec=' "$file")
-    [ "$(printf '%s\n' "$execs" | wc -l)" -eq 4 ] || fail "$file: se esperaban cuatro líneas Exec"
-    if printf '%s\n' "$execs" | grep -v -q -E '^Exec=marbeto( --(generar|corroborar|consultar))? %F$'; then
+    wanted=4
+    [ "$file" = "$share/applications/$id.desktop" ] && wanted=5
+    [ "$(printf '%s\n' "$execs" | wc -l)" -eq "$wanted" ] || fail "$file: se esperaban $wanted líneas Exec"
+    if printf '%s\n' "$execs" | grep -v -q -E '^Exec=marbeto( --(generar|corroborar|consultar|varios))? %F$'; then
         fail "$file: una línea Exec no pasa todos los archivos (%F):"$'\n'"$execs"
     fi
 done
@@ -104,6 +107,12 @@ for action in generar corroborar consultar; do
     [ "$got" = "$(printf -- '--%s\n--\na\nb\nc' "$action")" ] || fail "«$name» sin la variable pasó:"$'\n'"$got"
     echo "$name: tres archivos"
 done
+# The Nautilus extension, loaded against a stand-in of python3-nautilus's module, offers the submenu
+# and hands the three files over as file:// addresses.
+python3 tests/package/check_nautilus_extension.py "$share/nautilus-python/extensions/marbeto_nautilus.py" \
+    || fail "la extensión de Nautilus no pasa sus comprobaciones"
+dpkg-deb -f "$deb" Suggests | grep -q 'python3-nautilus' || fail "el paquete no sugiere python3-nautilus"
+
 # The program itself takes three files (and file:// addresses): it gets past its command line and
 # only then asks for a display (status 1, not the usage error's 2).
 status=0

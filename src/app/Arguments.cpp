@@ -109,8 +109,11 @@ WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
         std::pair { ScreenKind::Corroborar, QCommandLineOption(QStringLiteral("corroborar")) },
         std::pair { ScreenKind::Consultar, QCommandLineOption(QStringLiteral("consultar")) },
     };
+    // The many-files window, empty or with the files given, however many.
+    const QCommandLineOption many(QStringLiteral("varios"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(many);
     for (const auto &[screen, option] : screens)
         parser.addOption(option);
 
@@ -164,13 +167,14 @@ WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
         return usageError(QStringLiteral("el nombre del archivo está vacío"));
     // Several files, or a list of digests, open the many-files window; a list is checked unless a
     // screen was asked for, which takes it as one more file.
-    if (files.size() > 1 || (files.size() == 1 && !chosen && isDigestList(shown(files.first())))) {
+    if (parser.isSet(many) || files.size() > 1
+        || (files.size() == 1 && !chosen && isDigestList(shown(files.first())))) {
         request.kind = WindowRequest::Kind::OpenMany;
         request.screen = chosen.value_or(ScreenKind::Consultar);
         request.screenChosen = chosen.has_value();
-        request.lists = !chosen && std::all_of(files.cbegin(), files.cend(), [](const QString &file) {
-            return isDigestList(shown(file));
-        });
+        request.lists = !chosen && !files.isEmpty()
+            && std::all_of(
+                files.cbegin(), files.cend(), [](const QString &file) { return isDigestList(shown(file)); });
         for (const QString &file : files)
             request.manyBytes.append(file.toLatin1());
         return request;
@@ -195,7 +199,7 @@ WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
 
 QString windowUsageLine()
 {
-    return QStringLiteral("Uso: marbeto [--generar | --corroborar | --consultar] [ARCHIVO...]");
+    return QStringLiteral("Uso: marbeto [--generar | --corroborar | --consultar] [--varios] [ARCHIVO...]");
 }
 
 QString windowHelpText()
@@ -217,6 +221,8 @@ Opciones:
   --generar               abre Generador de Hash, con ARCHIVO si se da
   --corroborar            abre Corroboración de Hash, con ARCHIVO si se da
   --consultar             abre Consulta de Hash, con ARCHIVO si se da
+  --varios                abre la ventana Varios archivos, vacía o con los ARCHIVOS
+                          dados, aunque sea uno solo
   -h, --help, --ayuda     muestra esta ayuda
   -v, --version           muestra la versión
   --                      lo que sigue es el archivo, aunque empiece con «-»

@@ -100,7 +100,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             || argument == QStringLiteral("--help")) {
             parsed.kind = ParsedCommandLine::Kind::Help;
             return parsed;
-        } else if (argument == QStringLiteral("--version")) {
+        } else if (argument == QStringLiteral("--version") || argument == QStringLiteral("-v")) {
             parsed.kind = ParsedCommandLine::Kind::Version;
             return parsed;
         } else if (argument == QStringLiteral("-r") || argument == QStringLiteral("--recursivo")) {
@@ -240,10 +240,11 @@ Opciones:
                           sha224, sha256, sha384, sha512 o blake2b; con comprobar, el de
                           las líneas sin nombre de algoritmo (si no, lo dice el nombre de
                           la lista, SHA256SUMS o *.sha256, y si no, el largo del HASH)
-  -r, --recursivo         recorre las carpetas dadas y sus subcarpetas, en orden alfabético
+  -r, --recursivo         recorre las carpetas dadas y sus subcarpetas, cada una en el
+                          orden de los bytes de sus nombres
   -j N                    calcula N archivos a la vez (por omisión, uno por procesador)
   -h, --help, --ayuda     muestra esta ayuda
-  --version               muestra la versión
+  -v, --version           muestra la versión
   --                      lo que sigue son archivos, aunque empiecen con «-»
 
 Estado de salida:

@@ -151,6 +151,12 @@ private Q_SLOTS:
             << args({ "/d/a b.txt", "/d/\xe9.txt" });
         QTest::newRow("a list") << args({ "lista.md5" }) << false << ScreenKind::Consultar << true
                                 << args({ "lista.md5" });
+        QTest::newRow("--varios alone")
+            << args({ "--varios" }) << false << ScreenKind::Consultar << false << args({});
+        QTest::newRow("--varios, one file")
+            << args({ "--varios", "a.pdf" }) << false << ScreenKind::Consultar << false << args({ "a.pdf" });
+        QTest::newRow("--varios --generar, one file") << args({ "--varios", "--generar", "a.pdf" }) << true
+                                                      << ScreenKind::Generar << false << args({ "a.pdf" });
         QTest::newRow("a list in capitals, as an address")
             << args({ "file:///d/SUMAS.MD5" }) << false << ScreenKind::Consultar << true
             << args({ "/d/SUMAS.MD5" });
@@ -217,8 +223,8 @@ private Q_SLOTS:
     void helpNamesEveryOption()
     {
         const QString help = app::windowHelpText();
-        for (const char *option :
-            { "--generar", "--corroborar", "--consultar", "-h", "--help", "--ayuda", "-v", "--version" }) {
+        for (const char *option : { "--generar", "--corroborar", "--consultar", "--varios", "-h", "--help",
+                 "--ayuda", "-v", "--version" }) {
             QVERIFY2(help.contains(QLatin1StringView(option)), option);
             QVERIFY2(app::parseWindowArguments({ QByteArray(option) }).kind != Kind::UsageError, option);
         }

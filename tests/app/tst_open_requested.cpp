@@ -110,6 +110,10 @@ private Q_SLOTS:
                                                   << int(frmVariosArchivos::Purpose::Consultar) << 2;
         QTest::newRow("a list") << QList<QByteArray> { "%/lista.md5" }
                                 << int(frmVariosArchivos::Purpose::Comprobar) << 1;
+        QTest::newRow("--varios, empty")
+            << QList<QByteArray> { "--varios" } << int(frmVariosArchivos::Purpose::Consultar) << 0;
+        QTest::newRow("--varios, one file")
+            << QList<QByteArray> { "--varios", "@/a.txt" } << int(frmVariosArchivos::Purpose::Consultar) << 1;
     }
     void manyFilesOpenTheWindow()
     {
@@ -146,9 +150,8 @@ private Q_SLOTS:
                 qPrintable(window->model().row(i).note));
         QCOMPARE(control<QPushButton>(window, QStringLiteral("cmdGenerar"))->isEnabled(),
             purpose != int(frmVariosArchivos::Purpose::Comprobar));
-        // Asked to tag, the window waits on the button that tags.
-        QCOMPARE(window->focusWidget() == control<QPushButton>(window, QStringLiteral("cmdGenerar")),
-            purpose == int(frmVariosArchivos::Purpose::Generar));
+        // Even asked to tag, the window waits on the table: one Enter must not rename.
+        QCOMPARE(window->focusWidget(), control<QWidget>(window, QStringLiteral("grdArchivos")));
         QVERIFY(m_test.messages.shown.isEmpty());
         delete window;
         flushDeletes();

@@ -134,6 +134,7 @@ private Q_SLOTS:
             Kind::Help, "");
         row("--help is help", { QStringLiteral("--help"), QStringLiteral("borrar") }, Kind::Help, "");
         row("version", { QStringLiteral("consultar"), QStringLiteral("--version") }, Kind::Version, "");
+        row("-v is the version", { QStringLiteral("-v") }, Kind::Version, "");
     }
     // The options of the list-speaking commands land where the run reads them.
     void listAndQueryOptions()

@@ -10,19 +10,25 @@
 #include "platform/RawPath.h"
 #include "shell/frmPrincipal.h"
 
+#include <QAccessible>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -154,7 +160,7 @@ private Q_SLOTS:
         QTest::newRow("tag right in lower case")
             << "c_" + lower("c") + ".txt" << State::TagCorrect << upper("c") << "en minúsculas";
         QTest::newRow("tag wrong") << "d_" + upper("otro") + ".txt" << State::TagDifferent << upper("d")
-                                   << "en el nombre " + upper("otro");
+                                   << "HASH distinto";
         QTest::newRow("no dot") << "sin punto" << State::NotTagged << upper("f") << "Sin HASH";
         QTest::newRow("below a subfolder") << "sub/g.txt" << State::NotTagged << upper("g") << "Sin HASH";
         QTest::newRow("link") << "enlace.txt" << State::NotTagged << upper(Hola) << "Sin HASH";
@@ -177,13 +183,16 @@ private Q_SLOTS:
         QVERIFY(m_test->messages.shown.isEmpty());
     }
 
-    // "Generar Hash " tags the untagged files, and only them, once pressed.
+    // "Generar Hash " tags the untagged files, and only them, once pressed and agreed to.
     void generarTagsOnlyTheUntagged()
     {
         mixedFolder();
         openWindow(Purpose::Generar, { m_dir->path() });
         waitSettled();
-        QCOMPARE(m_window->focusWidget(), button("cmdGenerar"));
+        // Opened to tag, the window still waits on the table: one Enter must not rename.
+        QCOMPARE(m_window->focusWidget(), control<QTableView>(m_window, QStringLiteral("grdArchivos")));
+        button("cmdGenerar")->setFocus();
+        m_test->messages.answers = { platform::vbYes };
         QTest::keyClick(button("cmdGenerar"), Qt::Key_Return);
         waitSettled();
         // The focus comes back to the button, never left on "Salir" while it was disabled.
@@ -204,7 +213,10 @@ private Q_SLOTS:
         QVERIFY(stateText("sin punto").contains(texts::noValidExtension()));
         QVERIFY(stateText("enlace.txt").contains(QStringLiteral("enlace simbólico")));
         QCOMPARE(row("d_" + upper("otro") + ".txt").state, State::TagDifferent);
-        QVERIFY(m_test->messages.shown.isEmpty());
+        // The new name is in the name column; the state says no more than that.
+        QCOMPARE(stateText("a_" + upper(Hola) + ".txt"), QStringLiteral("Marcado ahora"));
+        QCOMPARE(m_test->messages.shown.size(), 1);
+        m_test->messages.shown.clear();
         // A second press finds nothing left to tag, and says so.
         QTest::mouseClick(button("cmdGenerar"), Qt::LeftButton);
         QCOMPARE(names(), expected);
@@ -252,6 +264,7 @@ private Q_SLOTS:
             held = ::open(QFile::encodeName(path("b.txt")).constData(), O_WRONLY | O_CLOEXEC);
             QVERIFY(held >= 0);
         }
+        m_test->messages.answers = { platform::vbYes };
         QTest::mouseClick(button("cmdGenerar"), Qt::LeftButton);
         waitSettled();
         QCOMPARE(names(), (QStringList { "a_" + upper("a") + ".txt", "b.txt" }));
@@ -259,47 +272,400 @@ private Q_SLOTS:
         QVERIFY2(stateText("b.txt").contains(says), qPrintable(stateText("b.txt")));
     }
 
-    // One question for every file whose tag differs, with their number; only Yes renames.
-    void corroborarAsksOnce_data()
+    // One question before the renames, No the default, with the number and the names; only Yes renames.
+    void asksOnceBeforeRenaming_data()
     {
+        QTest::addColumn<QString>("press");
         QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("renamed");
-        QTest::newRow("yes") << int(platform::vbYes) << true;
-        QTest::newRow("no") << int(platform::vbNo) << false;
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("listed");
+        // A link and a name without an extension are not renamed: they are not counted.
+        const QStringList untagged { "a.txt", "sub/g.txt" };
+        const QStringList differing { "d_" + upper("otro") + ".txt", "e_" + upper("otro") + ".txt" };
+        for (const int answer : { int(platform::vbYes), int(platform::vbNo) }) {
+            const char *said = answer == platform::vbYes ? "yes" : "no";
+            QTest::addRow("generar, %s", said) << "cmdGenerar" << answer << "Generar Hash"
+                                               << "Se agregará el HASH al nombre de 2 archivos." << untagged;
+            QTest::addRow("corroborar, %s", said)
+                << "cmdCorroborar" << answer << "Corroborar Hash"
+                << "Se cambiará el HASH en el nombre de 2 archivos." << differing;
+        }
     }
-    void corroborarAsksOnce()
+    void asksOnceBeforeRenaming()
     {
+        QFETCH(QString, press);
         QFETCH(int, answer);
-        QFETCH(bool, renamed);
+        QFETCH(QStringList, listed);
         mixedFolder();
         const QStringList before = names();
-        openWindow(Purpose::Corroborar, { m_dir->path() });
+        openWindow(Purpose::Consultar, { m_dir->path() });
         waitSettled();
         m_test->messages.answers = { answer };
-        QTest::mouseClick(button("cmdCorroborar"), Qt::LeftButton);
+        QTest::mouseClick(button(qPrintable(press)), Qt::LeftButton);
         waitSettled();
         QCOMPARE(m_test->messages.shown.size(), 1);
         const ShownBox asked = m_test->messages.shown.first();
-        QCOMPARE(asked.flags, 292);
-        QVERIFY2(asked.text.startsWith(QStringLiteral("2 archivos llevan")), qPrintable(asked.text));
-        QStringList expected = before;
-        if (renamed) {
-            expected.replace(expected.indexOf("d_" + upper("otro") + ".txt"), "d_" + upper("d") + ".txt");
-            expected.replace(expected.indexOf("e_" + upper("otro") + ".txt"), "e_" + upper("e") + ".txt");
-            expected.sort();
+        QCOMPARE(asked.flags, platform::vbYesNo + platform::vbQuestion + platform::vbDefaultButton2);
+        QTEST(asked.title, "title");
+        QTEST(asked.text, "text");
+        QStringList names = asked.names;
+        names.sort();
+        listed.sort();
+        QCOMPARE(names, listed);
+        if (answer == platform::vbNo) {
+            QCOMPARE(this->names(), before);
+            QCOMPARE(m_window->model().count(State::TaggedNow), 0);
+            QVERIFY(!button("cmdDeshacer")->isEnabled());
+            return;
         }
-        QCOMPARE(names(), expected);
-        QCOMPARE(m_window->model().count(State::TaggedNow), renamed ? 2 : 0);
+        QVERIFY(this->names() != before);
+        QCOMPARE(m_window->model().count(State::TaggedNow), listed.size());
+        QVERIFY(button("cmdDeshacer")->isEnabled());
     }
 
-    // "Salir" during the reads, and closing, leave at once and rename nothing; Escape stops the reads
-    // and keeps the window, whose press then renames only what was read.
+    // The question as the program shows it: No is the default, and Escape answers No.
+    void questionDefaultsToNo()
+    {
+        platform::MessageBoxService real;
+        ModalAnswerer escape([](QWidget *box) { QTest::keyClick(box, Qt::Key_Escape); });
+        QCOMPARE(real.MsgBoxWithList(nullptr, QStringLiteral("Se agregará el HASH al nombre de 2 archivos."),
+                     platform::vbYesNo + platform::vbQuestion + platform::vbDefaultButton2,
+                     QStringLiteral("Generar Hash"), { QStringLiteral("a.txt"), QStringLiteral("b.txt") }),
+            int(platform::vbNo));
+        QVERIFY(!escape.timedOut());
+        QString details;
+        ModalAnswerer enter([&details](QWidget *box) {
+            details = static_cast<QMessageBox *>(box)->detailedText();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(real.MsgBoxWithList(nullptr, QStringLiteral("Se agregará el HASH al nombre de 2 archivos."),
+                     platform::vbYesNo + platform::vbQuestion + platform::vbDefaultButton2,
+                     QStringLiteral("Generar Hash"), { QStringLiteral("a.txt"), QStringLiteral("b.txt") }),
+            int(platform::vbNo));
+        QCOMPARE(details, QStringLiteral("a.txt\nb.txt"));
+    }
+
+    // "Deshacer" gives the last run's files their names back, after a question, each only if it is
+    // still the file renamed and its old name is free.
+    void deshacer_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("bSays");
+        QTest::newRow("all back") << "" << int(platform::vbYes) << "Sin HASH";
+        QTest::newRow("answered No") << "" << int(platform::vbNo) << "Marcado ahora";
+        QTest::newRow("changed since the rename")
+            << "change" << int(platform::vbYes)
+            << "No se pudo deshacer: " + platform::changedWhileReading().description;
+        QTest::newRow("old name taken")
+            << "take" << int(platform::vbYes) << "No se pudo deshacer: ya existe «b.txt»";
+    }
+    void deshacer()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, answer);
+        QFETCH(QString, bSays);
+        put(QStringLiteral("a.txt"), "a");
+        put(QStringLiteral("b.txt"), "b");
+        openWindow(Purpose::Consultar, { m_dir->path() });
+        waitSettled();
+        QVERIFY(!button("cmdDeshacer")->isEnabled());
+        m_test->messages.answers = { platform::vbYes };
+        QTest::mouseClick(button("cmdGenerar"), Qt::LeftButton);
+        waitSettled();
+        const QString aTagged = "a_" + upper("a") + ".txt";
+        const QString bTagged = "b_" + upper("b") + ".txt";
+        QCOMPARE(names(), (QStringList { aTagged, bTagged }));
+        if (meanwhile == u"change")
+            QVERIFY(writeFile(path(bTagged), "cambiado"));
+        else if (meanwhile == u"take")
+            put(QStringLiteral("b.txt"), "otro");
+        m_test->messages.shown.clear();
+        m_test->messages.answers = { answer };
+        QTest::mouseClick(button("cmdDeshacer"), Qt::LeftButton);
+        waitSettled();
+        QCOMPARE(m_test->messages.shown.size(), 1);
+        QCOMPARE(m_test->messages.shown.first().title, QStringLiteral("Deshacer"));
+        QCOMPARE(m_test->messages.shown.first().text,
+            QStringLiteral("Se devolverá su nombre anterior a 2 archivos."));
+        QCOMPARE(m_test->messages.shown.first().flags,
+            platform::vbYesNo + platform::vbQuestion + platform::vbDefaultButton2);
+        if (answer == platform::vbNo) {
+            QCOMPARE(names(), (QStringList { aTagged, bTagged }));
+            QVERIFY(button("cmdDeshacer")->isEnabled());
+            return;
+        }
+        QVERIFY(names().contains(QStringLiteral("a.txt")));
+        QCOMPARE(row(QStringLiteral("a.txt")).state, State::NotTagged);
+        const QString bShown = meanwhile.isEmpty() ? QStringLiteral("b.txt") : bTagged;
+        QVERIFY(names().contains(bShown));
+        QCOMPARE(stateText(bShown), bSays);
+        if (meanwhile == u"take")
+            QCOMPARE(readFile(path(QStringLiteral("b.txt"))), QByteArray("otro"));
+        // Done once: the button turns off.
+        QVERIFY(!button("cmdDeshacer")->isEnabled());
+    }
+
+    // A header's click sorts by its column: sizes as numbers, states with the problems first; the
+    // copied list keeps every row in the order found, whatever the sort and the filter.
+    void sortingAndFilter_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("state") << int(ManyFilesModel::StateColumn)
+                               << QStringList { "falta.txt", "d_" + upper("otro") + ".txt", "a.txt",
+                                      "b_" + upper("bb") + ".txt" };
+        QTest::newRow("size") << int(ManyFilesModel::SizeColumn)
+                              << QStringList { "falta.txt", "b_" + upper("bb") + ".txt",
+                                     "d_" + upper("otro") + ".txt", "a.txt" };
+        QTest::newRow("name") << int(ManyFilesModel::NameColumn)
+                              << QStringList { "a.txt", "b_" + upper("bb") + ".txt",
+                                     "d_" + upper("otro") + ".txt", "falta.txt" };
+    }
+    void sortingAndFilter()
+    {
+        QFETCH(int, column);
+        QFETCH(QStringList, order);
+        put(QStringLiteral("a.txt"), QByteArray(100, 'a')); // 100 bytes sort after 9 and 10
+        put("b_" + upper("bb") + ".txt", "bb");
+        put("d_" + upper("otro") + ".txt", QByteArray(10, 'd'));
+        openWindow(Purpose::Consultar,
+            { path("a.txt"), path("b_" + upper("bb") + ".txt"), path("d_" + upper("otro") + ".txt"),
+                path("falta.txt") });
+        waitSettled();
+        auto *table = control<QTableView>(m_window, QStringLiteral("grdArchivos"));
+        const auto shown = [&] {
+            QStringList names;
+            for (int i = 0; i < m_window->view().rowCount(); ++i)
+                names << m_window->view().index(i, ManyFilesModel::NameColumn).data().toString();
+            return names;
+        };
+        const QByteArray before = m_window->md5sumLines({ 0, 1, 2, 3 }, m_dir->path());
+        QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {},
+            QPoint(table->horizontalHeader()->sectionViewportPosition(column) + 5, 5));
+        QCOMPARE(shown(), order);
+        control<QCheckBox>(m_window, QStringLiteral("chkProblemas"))->setChecked(true);
+        // Only a differing tag and an error are problems.
+        QCOMPARE(shown().size(), 2);
+        QVERIFY(shown().contains(QStringLiteral("falta.txt")));
+        QVERIFY(shown().contains("d_" + upper("otro") + ".txt"));
+        QTest::mouseClick(button("cmdCopiar"), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text().toUtf8(), before);
+        QCOMPARE(before.count('\n'), 3); // the missing file has no line
+    }
+
+    // Each state has an icon of its own beside its text, and a colour that can be read on a light
+    // table and on a dark one.
+    void statesLookApart_data()
+    {
+        QTest::addColumn<QColor>("base");
+        QTest::newRow("light") << QColor(Qt::white);
+        QTest::newRow("dark") << QColor(0x2A, 0x2A, 0x2A);
+    }
+    void statesLookApart()
+    {
+        QFETCH(QColor, base);
+        const QPalette before = QApplication::palette();
+        QPalette palette = before;
+        palette.setColor(QPalette::Base, base);
+        QApplication::setPalette(palette);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        mixedFolder();
+        openWindow(Purpose::Consultar, { m_dir->path(), path(QStringLiteral("nada.txt")) });
+        waitSettled();
+        std::vector<QImage> pictures;
+        for (qsizetype i = 0; i < m_window->model().size(); ++i) {
+            const QModelIndex at = m_window->model().index(int(i), ManyFilesModel::StateColumn);
+            const QIcon icon = at.data(Qt::DecorationRole).value<QIcon>();
+            QVERIFY(!icon.isNull());
+            const QImage picture = icon.pixmap(16).toImage();
+            if (std::find(pictures.begin(), pictures.end(), picture) == pictures.end())
+                pictures.push_back(picture);
+            const QColor text = at.data(Qt::ForegroundRole).value<QBrush>().color();
+            const auto luminance = [](const QColor &c) {
+                const auto channel
+                    = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+                return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+                    + 0.0722 * channel(c.blueF());
+            };
+            const double a = luminance(text), b = luminance(base);
+            QVERIFY2(
+                (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) >= 4.5, qPrintable(at.data().toString()));
+        }
+        // Untagged, right, differing and failed rows: four states, four pictures.
+        QCOMPARE(pictures.size(), std::size_t(4));
+    }
+
+    // A pasted digest selects its rows and shows the first; a filter that hides one is turned off.
+    void compareSelectsMatches()
+    {
+        put(QStringLiteral("a.txt"), "y");
+        put(QStringLiteral("b.txt"), "x");
+        put(QStringLiteral("c.txt"), "x");
+        openWindow(Purpose::Consultar, { m_dir->path() });
+        waitSettled();
+        auto *problems = control<QCheckBox>(m_window, QStringLiteral("chkProblemas"));
+        problems->setChecked(true);
+        QCOMPARE(m_window->view().rowCount(), 0);
+        control<QLineEdit>(m_window, QStringLiteral("txtComparar"))->setText(lower("x"));
+        QVERIFY(!problems->isChecked());
+        auto *table = control<QTableView>(m_window, QStringLiteral("grdArchivos"));
+        QStringList selected;
+        for (const QModelIndex &index : table->selectionModel()->selectedRows())
+            selected << index.data().toString();
+        selected.sort();
+        QCOMPARE(selected, (QStringList { "b.txt", "c.txt" }));
+        QCOMPARE(table->currentIndex().data().toString(), QStringLiteral("b.txt"));
+    }
+
+    // The table's keys (and its menu) copy the selected rows' digests, names or lines, and open the
+    // folder that holds the file.
+    void tableKeys_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<bool>("opensFolder");
+        QTest::newRow("md5sum lines")
+            << QKeySequence(QKeySequence::Copy) << lower("b") + "  sub/b.txt\n" + lower("c") + "  c.txt\n"
+            << false;
+        QTest::newRow("digests") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)
+                                 << upper("b") + "\n" + upper("c") + "\n"
+                                 << false;
+        QTest::newRow("names") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N) << "sub/b.txt\nc.txt\n"
+                               << false;
+        QTest::newRow("folder") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) << "" << true;
+    }
+    void tableKeys()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, copied);
+        QFETCH(bool, opensFolder);
+        put(QStringLiteral("a.txt"), "a");
+        put(QStringLiteral("sub/b.txt"), "b");
+        put(QStringLiteral("c.txt"), "c");
+        openWindow(Purpose::Consultar, { path("a.txt"), path("sub/b.txt"), path("c.txt") });
+        waitSettled();
+        auto *table = control<QTableView>(m_window, QStringLiteral("grdArchivos"));
+        QApplication::setActiveWindow(m_window);
+        table->setFocus();
+        // Straight to the selection model: a row picked as by a click would take the modifiers the
+        // last key left down.
+        for (const int shown : { 1, 2 })
+            table->selectionModel()->select(
+                m_window->view().index(shown, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QApplication::clipboard()->setText(QStringLiteral("antes"));
+        QTest::keySequence(table, keys);
+        QCOMPARE(QApplication::clipboard()->text(), opensFolder ? QStringLiteral("antes") : copied);
+        QCOMPARE(m_test->desktop.opened, opensFolder ? QStringList { path("sub") } : QStringList());
+    }
+
+    // The totals are read as they are shown; a box's text reaches screen readers without the marks
+    // that let long names break.
+    void accessibleTexts()
+    {
+        put(QStringLiteral("a.txt"), "a");
+        openWindow(Purpose::Consultar, { m_dir->path() });
+        waitSettled();
+        auto *summary = control<QLabel>(m_window, QStringLiteral("lblResumen"));
+        QAccessibleInterface *said = QAccessible::queryAccessibleInterface(summary);
+        QVERIFY(said);
+        QCOMPARE(said->text(QAccessible::Name), summary->text());
+        QVERIFY(said->text(QAccessible::Name).contains(QStringLiteral("1 archivo")));
+
+        // The bar is read, not worked: no value to set and no actions to step it.
+        auto *bar = control<QProgressBar>(m_window, QStringLiteral("prgAvance"));
+        QAccessibleInterface *progress = QAccessible::queryAccessibleInterface(bar);
+        QCOMPARE(progress->role(), QAccessible::ProgressBar);
+        QVERIFY(!progress->valueInterface());
+        QVERIFY(!progress->actionInterface() || progress->actionInterface()->actionNames().isEmpty());
+        QCOMPARE(progress->text(QAccessible::Value), bar->text());
+        QVERIFY(bar->text().contains(QStringLiteral("1 de 1 archivos")));
+
+        const QString longName
+            = QStringLiteral("/datos/") + QString(300, u'x') + QStringLiteral("_informe.pdf");
+        const auto box
+            = platform::buildMessageBox(m_window, longName, platform::vbInformation, QStringLiteral("Aviso"));
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label->text().contains(QChar(0x200B))); // the label itself may break
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
+        QCOMPARE(read->text(QAccessible::Name), longName);
+        QCOMPARE(box->accessibleDescription(), longName);
+    }
+
+    // The window fits the screen's free area, centred, whatever its size.
+    void fitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("roomy") << QRect(0, 0, 1920, 1040) << QRect(510, 240, 900, 560);
+        QTest::newRow("200 % of 1920 × 1080") << QRect(0, 0, 960, 512) << QRect(30, 24, 900, 464);
+        QTest::newRow("1280 × 1024 beside another")
+            << QRect(1920, 0, 1280, 984) << QRect(2110, 212, 900, 560);
+        QTest::newRow("tiny") << QRect(0, 0, 640, 400) << QRect(24, 24, 592, 352);
+    }
+    void fitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        const QRect fitted = frmVariosArchivos::fittedGeometry(QSize(900, 560), available);
+        QVERIFY(available.contains(fitted));
+        QCOMPARE(fitted.center(), available.center());
+        QTEST(fitted, "expected");
+    }
+
+    // Opened empty, the window takes files from its buttons and from drops (as a copy); a list being
+    // checked takes none.
+    void emptyWindowFed()
+    {
+        put(QStringLiteral("a.txt"), "a");
+        put(QStringLiteral("b.txt"), "b");
+        put(QStringLiteral("sub/c.txt"), "c");
+        put(QStringLiteral("otra/d.txt"), "d");
+        openWindow(Purpose::Consultar, {});
+        waitSettled();
+        QCOMPARE(m_window->model().size(), 0);
+        m_test->dialogs.filesAnswers = { { path("a.txt"), path("b.txt") } };
+        QTest::mouseClick(button("cmdAgregarArchivos"), Qt::LeftButton);
+        waitSettled();
+        m_test->dialogs.folderAnswers = { path("sub") };
+        QTest::mouseClick(button("cmdAgregarCarpeta"), Qt::LeftButton);
+        waitSettled();
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(path("otra/d.txt")) });
+        const QPoint at = m_window->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window, &drop);
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        waitSettled();
+        QCOMPARE(m_window->model().size(), 4);
+        QCOMPARE(m_window->sharedFolder(), m_dir->path());
+        QCOMPARE(row(QStringLiteral("a.txt")).digest, upper("a"));
+        QCOMPARE(row(QStringLiteral("sub/c.txt")).digest, upper("c"));
+        QCOMPARE(row(QStringLiteral("otra/d.txt")).digest, upper("d"));
+        QCOMPARE(names(), (QStringList { "a.txt", "b.txt", "otra/d.txt", "sub/c.txt" }));
+
+        delete m_window.data();
+        const QString list = put(QStringLiteral("lista.md5"), lower("a").toLatin1() + "  a.txt\n");
+        openWindow(Purpose::Comprobar, { list });
+        waitSettled();
+        QVERIFY(!button("cmdAgregarArchivos")->isEnabled());
+        QDragEnterEvent refused(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window, &refused);
+        QVERIFY(!refused.isAccepted());
+    }
+
+    // "Salir" during the reads, and closing, leave at once and rename nothing; Escape and "Detener"
+    // stop the reads and keep the window, whose press then renames only what was read.
     void stoppingRenamesNothing_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("Salir") << "Salir";
         QTest::newRow("close") << "close";
         QTest::newRow("Escape") << "Escape";
+        QTest::newRow("Detener") << "Detener";
     }
     void stoppingRenamesNothing()
     {
@@ -317,16 +683,32 @@ private Q_SLOTS:
         QTRY_VERIFY(m_window->model().size() == 4);
         QVERIFY(m_window->isBusy());
         QVERIFY(!button("cmdGenerar")->isEnabled());
-        if (how == u"Escape") {
-            QTest::keyClick(m_window, Qt::Key_Escape);
+        if (how == u"Escape" || how == u"Detener") {
+            QVERIFY(button("cmdDetener")->isVisible());
+            QVERIFY(button("cmdDetener")->isEnabled());
+            if (how == u"Escape")
+                QTest::keyClick(m_window, Qt::Key_Escape);
+            else
+                QTest::mouseClick(button("cmdDetener"), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(!m_window->isBusy(), 10000);
             QVERIFY(m_window->isVisible());
-            QVERIFY(m_window->model().count(State::Failed) > 0);
-            QVERIFY(stateText(QStringLiteral("grande3.bin")).contains(QStringLiteral("lectura detenida")));
+            QVERIFY(!button("cmdDetener")->isEnabled());
+            // Rows left unread say so, and only so: they are not errors.
+            QVERIFY(m_window->model().count(State::Unread) > 0);
+            QCOMPARE(m_window->model().count(State::Failed), 0);
+            QCOMPARE(stateText(QStringLiteral("grande3.bin")), QStringLiteral("Sin leer"));
+            const QString summary = control<QLabel>(m_window, QStringLiteral("lblResumen"))->text();
+            QVERIFY2(
+                summary.contains(QStringLiteral("sin leer")) && !summary.contains(QStringLiteral("error")),
+                qPrintable(summary));
+            QVERIFY(control<QProgressBar>(m_window, QStringLiteral("prgAvance"))->value()
+                < control<QProgressBar>(m_window, QStringLiteral("prgAvance"))->maximum());
+            const qsizetype unread = m_window->model().count(State::Unread);
+            m_test->messages.answers = { platform::vbYes };
             QTest::mouseClick(button("cmdGenerar"), Qt::LeftButton);
             waitSettled();
             QCOMPARE(m_window->model().count(State::NotTagged), 0);
-            QCOMPARE(m_window->model().count(State::TaggedNow) + m_window->model().count(State::Failed), 4);
+            QCOMPARE(m_window->model().count(State::TaggedNow), 4 - unread);
             QVERIFY(names().contains(QStringLiteral("grande3.bin")));
             return;
         }
@@ -598,8 +980,8 @@ private Q_SLOTS:
         put(QStringLiteral("b.txt"), "b");
         openWindow(Purpose::Consultar, { m_dir->path() });
         waitSettled();
-        const QStringList order { "txtComparar", "grdArchivos", "cmdGenerar", "cmdCorroborar", "cmdCopiar",
-            "cmdGuardar", "cmdSalir" };
+        const QStringList order { "txtComparar", "chkProblemas", "grdArchivos", "cmdAgregarArchivos",
+            "cmdAgregarCarpeta", "cmdGenerar", "cmdCorroborar", "cmdCopiar", "cmdGuardar", "cmdSalir" };
         QWidget *at = control<QWidget>(m_window, order.first());
         for (const QString &name : order) {
             QCOMPARE(at->objectName(), name);
@@ -641,6 +1023,7 @@ private Q_SLOTS:
         QCOMPARE(m_window->model().size(), 20001);
         QCOMPARE(m_window->model().count(State::NotTagged), 20000);
         QCOMPARE(row(QStringLiteral("muchos/12345.txt")).digest, upper("12345"));
+        m_test->messages.answers = { platform::vbYes };
         QTest::mouseClick(button("cmdGenerar"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->isBusy(), 120000);
         QCOMPARE(m_window->model().count(State::TaggedNow), 20000);

@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,24 @@ class TestMessageBox : public QObject
 
 private Q_SLOTS:
     void init() { failOnQtWarnings(); }
+
+    // A long name's text, selected with the mouse, reaches the X primary selection without the
+    // invisible marks that let it break. Only where the platform has a primary selection.
+    void primarySelectionHasNoBreakMarks()
+    {
+        if (!QGuiApplication::clipboard()->supportsSelection())
+            QSKIP("this platform has no primary selection");
+        const QString text = QStringLiteral("/datos/") + QString(300, u'x') + QStringLiteral("_informe.pdf");
+        const auto box
+            = platform::buildMessageBox(nullptr, text, platform::vbInformation, QStringLiteral("Aviso"));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label->text().contains(QChar(0x200B)));
+        label->setSelection(0, int(label->text().size()));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, label->rect().center());
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), text);
+    }
 
     void messageBoxFlags_data()
     {

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include "platform/Desktop.h"
 #include "platform/FolderBrowser.h"
 #include "platform/Services.h"
 
@@ -25,15 +26,22 @@ struct ShownBox
     int flags = 0;
     QString title;
     QString statusWhileOpen;
+    QStringList names; // the list below the text, when there is one
 };
 
-// Records every box and answers with the next scripted button (OK when none is left).
+// Records every box, and the list of names under it, and answers with the next scripted button (OK
+// when none is left).
 class ScriptedMessages : public platform::MessageBoxService
 {
 public:
     int MsgBox(QWidget *, const QString &prompt, int flags, const QString &title) override
     {
-        shown.append({ prompt, flags, title, statusProbe ? statusProbe() : QString() });
+        return MsgBoxWithList(nullptr, prompt, flags, title, {});
+    }
+    int MsgBoxWithList(
+        QWidget *, const QString &prompt, int flags, const QString &title, const QStringList &names) override
+    {
+        shown.append({ prompt, flags, title, statusProbe ? statusProbe() : QString(), names });
         return answers.isEmpty() ? platform::vbOK : answers.takeFirst();
     }
     QList<ShownBox> shown;
@@ -55,8 +63,20 @@ public:
         requests.append(request);
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
+    QStringList askOpenFiles(QWidget *, const platform::FileDialogRequest &request) override
+    {
+        requests.append(request);
+        return filesAnswers.isEmpty() ? QStringList() : filesAnswers.takeFirst();
+    }
+    QString askFolder(QWidget *, const platform::FileDialogRequest &request) override
+    {
+        requests.append(request);
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+    }
     QStringList answers;
     QStringList saveAnswers;
+    QList<QStringList> filesAnswers;
+    QStringList folderAnswers;
     QList<platform::FileDialogRequest> requests;
 };
 
@@ -99,6 +119,18 @@ public:
     int strayFrees = 0;
 };
 
+// Records the folders the windows asked the desktop to open, and opens none.
+class ScriptedDesktop : public platform::DesktopService
+{
+public:
+    bool openFolder(const QString &folder) override
+    {
+        opened.append(folder);
+        return true;
+    }
+    QStringList opened;
+};
+
 // Services for tests: the process's file table, a hashing component that can be made unavailable,
 // and scripted boxes and dialogs.
 struct TestServices
@@ -111,8 +143,9 @@ struct TestServices
     ScriptedMessages messages;
     ScriptedDialogs dialogs;
     ScriptedFolders folders;
+    ScriptedDesktop desktop;
     platform::Services services { { &platform::FileServices::process(), hashing.factory() }, &messages,
-        &dialogs, &folders, {} };
+        &dialogs, &folders, &desktop, {} };
 };
 
 // Any Qt warning fails the running test; to be called from init(), as Qt forgets it after each test.

@@ -1,6 +1,7 @@
 #include "TestWindows.h"
 
 #include "platform/CentrarForm.h"
+#include "platform/Contrast.h"
 #include "shell/Startup.h"
 #include "shell/frmPrincipal.h"
 
@@ -81,6 +82,30 @@ private Q_SLOTS:
         const auto *banner = control<QLabel>(&menu, QStringLiteral("Image1"));
         QCOMPARE(banner->pixmap().size(), QSize(420, 213));
         QCOMPARE(banner->geometry().topLeft(), QPoint(0, -8));
+    }
+
+    // The focused picture button has a ring at least 3:1 against the banner around it; the others none.
+    void menuFocusIsPlain()
+    {
+        frmPrincipal menu(m_test.services);
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowActive(&menu));
+        const QImage banner = control<QLabel>(&menu, QStringLiteral("Image1"))->pixmap().toImage();
+        for (const QString &name : { QStringLiteral("cmdMarbeto"), QStringLiteral("CorrHas") }) {
+            auto *button = control<QPushButton>(&menu, name);
+            button->setFocus();
+            QTRY_VERIFY(button->hasFocus());
+            const QImage focused = button->grab().toImage();
+            const QColor ring = focused.pixelColor(1, focused.height() / 2);
+            // Around the button, on the banner (drawn 8 pixels higher than the window's client area).
+            const QRect around = button->geometry().translated(0, 8).adjusted(-2, -2, 2, 2);
+            for (const QPoint at :
+                { around.topLeft(), around.bottomRight(), QPoint(around.left(), around.center().y()) })
+                QVERIFY2(platform::contrastRatio(ring, banner.pixelColor(at)) >= 3.0, qPrintable(name));
+            control<QPushButton>(&menu, QStringLiteral("ConHasg"))->setFocus();
+            QTRY_VERIFY(!button->hasFocus());
+            QVERIFY(button->grab().toImage() != focused);
+        }
     }
 
     void eachButtonOpensItsScreen_data()

@@ -4,7 +4,10 @@
 #include "shell/frmPrincipal.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QFileIconProvider>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +41,28 @@ private:
 private Q_SLOTS:
     void initTestCase() { configureApplication(); }
     void init() { failOnQtWarnings(); }
+
+    // The file dialog remembers nothing in the user's folders: the program keeps no settings.
+    void fileDialogWritesNoSettings()
+    {
+        const QString userConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QString qtProject = userConfig + QStringLiteral("/QtProject.conf");
+        const bool existedBefore = QFile::exists(qtProject);
+        const QByteArray before = existedBefore ? readFile(qtProject) : QByteArray();
+        QTemporaryDir visited;
+        {
+            QFileDialog dialog(nullptr, QStringLiteral("Abrir"), visited.path());
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.show();
+            QTRY_VERIFY(dialog.isVisible());
+            dialog.reject();
+        }
+        const QString written = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+        QVERIFY2(!written.startsWith(userConfig + u'/'), qPrintable(written));
+        QCOMPARE(QFile::exists(qtProject), existedBefore);
+        if (existedBefore)
+            QCOMPARE(readFile(qtProject), before);
+    }
 
     void windowIconComesInEverySize()
     {

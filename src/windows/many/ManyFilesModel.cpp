@@ -1,14 +1,147 @@
 #include "many/ManyFilesModel.h"
 
+#include "digest/HashStream.h"
 #include "naming/TaggedName.h"
 #include "platform/RawPath.h"
+#include "platform/VbError.h"
 
 #include <QBrush>
 #include <QFont>
+#include <QIcon>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
+#include <QPixmap>
 
 #include <algorithm>
+#include <array>
+
+namespace {
+
+using State = ManyFilesModel::State;
+
+// Each state's colour: a mid tone for its icon, a darker one for its text on a light table and a
+// lighter one on a dark table, each at least 4.5:1 against the table.
+struct StateColours
+{
+    QColor icon;
+    QColor onLight;
+    QColor onDark;
+};
+
+StateColours coloursOf(State state)
+{
+    switch (state) {
+    case State::Failed:
+        return { QColor(0xD3, 0x2F, 0x2F), QColor(0xB7, 0x1C, 0x1C), QColor(0xFF, 0x8A, 0x80) };
+    case State::TagDifferent:
+        return { QColor(0xEF, 0x6C, 0x00), QColor(0xA3, 0x40, 0x00), QColor(0xFF, 0xB7, 0x4D) };
+    case State::NotTagged:
+        return { QColor(0x1E, 0x88, 0xE5), QColor(0x0D, 0x47, 0xA1), QColor(0x90, 0xCA, 0xF9) };
+    case State::TaggedNow:
+        return { QColor(0x00, 0x89, 0x7B), QColor(0x00, 0x5F, 0x56), QColor(0x80, 0xCB, 0xC4) };
+    case State::TagCorrect:
+        return { QColor(0x2E, 0x7D, 0x32), QColor(0x1B, 0x5E, 0x20), QColor(0x81, 0xC7, 0x84) };
+    case State::Unread:
+    case State::Waiting:
+    case State::Reading:
+    case State::Count:
+        break;
+    }
+    return { QColor(0x75, 0x75, 0x75), QColor(0x55, 0x55, 0x55), QColor(0xBD, 0xBD, 0xBD) };
+}
+
+// A round badge with a mark of its own for each state, so that no state is told by colour alone.
+QPixmap badge(State state, int side)
+{
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(0.5, 0.5, side - 1.0, side - 1.0);
+    const QColor colour = coloursOf(state).icon;
+    const bool hollow = state == State::Waiting || state == State::Reading || state == State::Unread;
+    // A dark rim keeps the badge's edge on a dark table as on a light one.
+    painter.setPen(QPen(colour.darker(160), 1.0));
+    painter.setBrush(hollow ? QBrush(Qt::white) : QBrush(colour));
+    painter.drawEllipse(circle);
+    QPen mark(hollow ? colour.darker(130) : QColor(Qt::white), side / 8.0, Qt::SolidLine, Qt::RoundCap,
+        Qt::RoundJoin);
+    painter.setPen(mark);
+    painter.setBrush(Qt::NoBrush);
+    const auto at = [side](double x, double y) { return QPointF(x * side, y * side); };
+    QPainterPath path;
+    switch (state) {
+    case State::TagCorrect: // a tick
+        path.moveTo(at(0.27, 0.52));
+        path.lineTo(at(0.44, 0.69));
+        path.lineTo(at(0.74, 0.34));
+        break;
+    case State::TaggedNow: // a tick over a line: newly written
+        path.moveTo(at(0.27, 0.45));
+        path.lineTo(at(0.44, 0.60));
+        path.lineTo(at(0.74, 0.28));
+        path.moveTo(at(0.28, 0.76));
+        path.lineTo(at(0.72, 0.76));
+        break;
+    case State::Failed: // a cross
+        path.moveTo(at(0.32, 0.32));
+        path.lineTo(at(0.68, 0.68));
+        path.moveTo(at(0.68, 0.32));
+        path.lineTo(at(0.32, 0.68));
+        break;
+    case State::TagDifferent: // an exclamation mark
+        path.moveTo(at(0.5, 0.24));
+        path.lineTo(at(0.5, 0.56));
+        path.moveTo(at(0.5, 0.75));
+        path.lineTo(at(0.5, 0.76));
+        break;
+    case State::NotTagged: // a plus: a tag can be added
+        path.moveTo(at(0.5, 0.28));
+        path.lineTo(at(0.5, 0.72));
+        path.moveTo(at(0.28, 0.5));
+        path.lineTo(at(0.72, 0.5));
+        break;
+    case State::Unread: // a dash
+        path.moveTo(at(0.3, 0.5));
+        path.lineTo(at(0.7, 0.5));
+        break;
+    case State::Waiting:
+    case State::Reading:
+    case State::Count: // three dots
+        for (const double x : { 0.3, 0.5, 0.7 }) {
+            path.moveTo(at(x, 0.5));
+            path.lineTo(at(x + 0.01, 0.5));
+        }
+        break;
+    }
+    painter.drawPath(path);
+    return pixmap;
+}
+
+const QIcon &iconOf(State state)
+{
+    static const auto icons = [] {
+        std::array<QIcon, std::size_t(State::Count) + 1> all;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            for (const int side : { 16, 24, 32 })
+                all[i].addPixmap(badge(State(i), side));
+        }
+        return all;
+    }();
+    return icons[std::size_t(state)];
+}
+
+// A failure's note without the general description that a system's reason follows: the state already
+// says "Error".
+QString failureReason(const QString &note)
+{
+    const QString general = platform::errorDescription(platform::PathAccess) + QStringLiteral(": ");
+    return note.startsWith(general) ? note.mid(general.size()) : note;
+}
+
+} // namespace
 
 ManyFilesModel::ManyFilesModel(bool fromLists, QObject *parent)
     : QAbstractTableModel(parent)
@@ -40,6 +173,8 @@ QString ManyFilesModel::stateText(State state)
         return QStringLiteral("Sin HASH");
     case State::TaggedNow:
         return QStringLiteral("Marcado ahora");
+    case State::Unread:
+        return QStringLiteral("Sin leer");
     case State::Failed:
     case State::Count:
         break;
@@ -47,14 +182,61 @@ QString ManyFilesModel::stateText(State state)
     return QStringLiteral("Error");
 }
 
+int ManyFilesModel::severity(State state)
+{
+    switch (state) {
+    case State::Failed:
+    case State::Count:
+        return 0;
+    case State::TagDifferent:
+        return 1;
+    case State::Unread:
+        return 2;
+    case State::NotTagged:
+        return 3;
+    case State::Waiting:
+    case State::Reading:
+        return 4;
+    case State::TaggedNow:
+        return 5;
+    case State::TagCorrect:
+        return 6;
+    }
+    return 0;
+}
+
+ManyFilesModel::State ManyFilesModel::shownState(qsizetype i) const
+{
+    const State state = m_rows[std::size_t(i)].state;
+    // The row after the last one read is the one the window waits for.
+    return state == State::Waiting && i == m_read ? State::Reading : state;
+}
+
 QVariant ManyFilesModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
     const Row &row = m_rows[std::size_t(index.row())];
-    // The row after the last one read is the one the window waits for.
-    const State state = row.state == State::Waiting && index.row() == m_read ? State::Reading : row.state;
+    const State state = shownState(index.row());
     switch (role) {
+    case SortRole:
+        switch (index.column()) {
+        case NameColumn:
+            return row.file.shownName;
+        case SizeColumn:
+            return row.file.size;
+        case StateColumn:
+            return severity(state);
+        case DigestColumn:
+            return row.digest;
+        }
+        break;
+    case StateRole:
+        return int(state);
+    case Qt::DecorationRole:
+        if (index.column() == StateColumn)
+            return iconOf(state);
+        break;
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         switch (index.column()) {
@@ -63,7 +245,12 @@ QVariant ManyFilesModel::data(const QModelIndex &index, int role) const
         case SizeColumn:
             return row.file.size < 0 ? QString() : QLocale().formattedDataSize(row.file.size);
         case StateColumn:
-            return row.note.isEmpty() ? stateText(state) : stateText(state) + QStringLiteral(": ") + row.note;
+            if (row.noteOnly)
+                return row.note;
+            if (row.note.isEmpty())
+                return stateText(state);
+            return stateText(state) + QStringLiteral(": ")
+                + (state == State::Failed ? failureReason(row.note) : row.note);
         case DigestColumn:
             return row.digest;
         }
@@ -95,6 +282,11 @@ QVariant ManyFilesModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         if (matchesCompared(index.row()))
             return QBrush(Qt::black);
+        if (index.column() == StateColumn) {
+            const StateColours colours = coloursOf(state);
+            return QBrush(
+                QPalette().color(QPalette::Base).lightness() < 128 ? colours.onDark : colours.onLight);
+        }
         break;
     default:
         break;
@@ -172,6 +364,12 @@ void ManyFilesModel::addRead(const std::vector<many::ReadFile> &files)
         high = std::max(high, read.row);
         row.identity = read.identity;
         if (read.failure) {
+            // A read cut short by a stop left the file unread; nothing went wrong with it.
+            const platform::Failure cut = digest::cancelled();
+            if (read.failure->number == cut.number && read.failure->description == cut.description) {
+                setState(row, State::Unread);
+                continue;
+            }
             setState(row, State::Failed);
             row.note = read.failure->description;
             continue;
@@ -189,8 +387,9 @@ void ManyFilesModel::addRead(const std::vector<many::ReadFile> &files)
                                                         : QStringLiteral("en mayúsculas y minúsculas");
         } else {
             setState(row, State::TagDifferent);
-            row.note = (m_fromLists ? QStringLiteral("en la lista %1") : QStringLiteral("en el nombre %1"))
-                           .arg(row.tag);
+            // The name shows its own tag already; a list's is seen nowhere else.
+            if (m_fromLists)
+                row.note = QStringLiteral("en la lista %1").arg(row.tag);
         }
     }
     const qsizetype before = m_read;
@@ -201,7 +400,7 @@ void ManyFilesModel::addRead(const std::vector<many::ReadFile> &files)
     Q_EMIT dataChanged(index(int(low), 0), index(int(high), ColumnCount - 1));
 }
 
-void ManyFilesModel::markUnread(const QString &why)
+void ManyFilesModel::markUnread()
 {
     qsizetype first = -1;
     for (qsizetype i = m_read; i < size(); ++i) {
@@ -210,8 +409,7 @@ void ManyFilesModel::markUnread(const QString &why)
             continue;
         if (first < 0)
             first = i;
-        setState(row, State::Failed);
-        row.note = why;
+        setState(row, State::Unread);
     }
     m_read = size();
     if (first >= 0)
@@ -223,6 +421,7 @@ void ManyFilesModel::setOutcome(qsizetype i, State state, const QString &note, c
     Row &row = m_rows[std::size_t(i)];
     setState(row, state);
     row.note = note;
+    row.noteOnly = false;
     if (!newPath.isEmpty()) {
         const QString oldName = naming::fileNameOf(row.file.path);
         row.file.shownName.chop(oldName.size());
@@ -231,6 +430,32 @@ void ManyFilesModel::setOutcome(qsizetype i, State state, const QString &note, c
         row.tag = row.digest;
     }
     Q_EMIT dataChanged(index(int(i), 0), index(int(i), ColumnCount - 1));
+}
+
+void ManyFilesModel::setSaid(qsizetype i, State state, const QString &said)
+{
+    Row &row = m_rows[std::size_t(i)];
+    setState(row, state);
+    row.note = said;
+    row.noteOnly = true;
+    Q_EMIT dataChanged(index(int(i), 0), index(int(i), ColumnCount - 1));
+}
+
+void ManyFilesModel::restore(qsizetype i, const Row &before)
+{
+    Row &row = m_rows[std::size_t(i)];
+    setState(row, before.state);
+    row = before;
+    Q_EMIT dataChanged(index(int(i), 0), index(int(i), ColumnCount - 1));
+}
+
+void ManyFilesModel::showNamesFrom(const QString &folder)
+{
+    if (m_fromLists || m_rows.empty())
+        return;
+    for (Row &row : m_rows)
+        row.file.shownName = many::ReadRun::nameBelow(folder, row.file.path);
+    Q_EMIT dataChanged(index(0, NameColumn), index(int(size() - 1), NameColumn));
 }
 
 qsizetype ManyFilesModel::setCompared(const QString &digest)
@@ -259,4 +484,42 @@ QByteArray ManyFilesModel::md5sumLine(qsizetype i, const QString &folder) const
         = platform::printableName(many::ReadRun::nameBelow(folder, row.file.path), &escaped);
     const QByteArray line = row.digest.toLower().toLatin1() + "  " + name;
     return escaped ? '\\' + line : line;
+}
+
+ManyFilesView::ManyFilesView(ManyFilesModel &rows, QObject *parent)
+    : QSortFilterProxyModel(parent)
+    , m_rows(rows)
+{
+    setSourceModel(&rows);
+    setSortRole(ManyFilesModel::SortRole);
+    // Rows that change state move to their place, and leave or join the problems as they are read.
+    setDynamicSortFilter(true);
+}
+
+void ManyFilesView::setProblemsOnly(bool only)
+{
+    if (only == m_problemsOnly)
+        return;
+    m_problemsOnly = only;
+    invalidateRowsFilter();
+}
+
+bool ManyFilesView::filterAcceptsRow(int row, const QModelIndex &) const
+{
+    return !m_problemsOnly || ManyFilesModel::isProblem(m_rows.shownState(row));
+}
+
+bool ManyFilesView::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const QVariant a = left.data(ManyFilesModel::SortRole);
+    const QVariant b = right.data(ManyFilesModel::SortRole);
+    int order = 0;
+    if (left.column() == ManyFilesModel::SizeColumn)
+        order = a.toLongLong() < b.toLongLong() ? -1 : (a.toLongLong() > b.toLongLong() ? 1 : 0);
+    else if (left.column() == ManyFilesModel::StateColumn)
+        order = a.toInt() - b.toInt();
+    else
+        order = QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+    // Equal keys keep the order the files were found in.
+    return order != 0 ? order < 0 : left.row() < right.row();
 }

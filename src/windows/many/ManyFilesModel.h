@@ -3,6 +3,7 @@
 #include "many/ReadRun.h"
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
 
 #include <array>
 #include <vector>
@@ -16,7 +17,20 @@ class ManyFilesModel : public QAbstractTableModel
 
 public:
     enum Column { NameColumn, SizeColumn, StateColumn, DigestColumn, ColumnCount };
-    enum class State { Waiting, Reading, TagCorrect, TagDifferent, NotTagged, TaggedNow, Failed, Count };
+    enum class State {
+        Waiting,
+        Reading,
+        TagCorrect,
+        TagDifferent,
+        NotTagged,
+        TaggedNow,
+        Failed,
+        Unread,
+        Count
+    };
+    // What a column sorts by: sizes as numbers, states by how much they need a look.
+    static constexpr int SortRole = Qt::UserRole;
+    static constexpr int StateRole = Qt::UserRole + 1;
 
     struct Row
     {
@@ -24,7 +38,8 @@ public:
         State state = State::Waiting;
         QString digest; // upper case, once read
         QString tag; // what the name (or the list) says the digest is; empty when nothing
-        QString note; // what the state text adds: a reason, a new name
+        QString note; // what the state text adds: a reason
+        bool noteOnly = false; // the note says it all, in place of the state's name
         platform::FileIdentity identity; // the file's state when it was read
     };
 
@@ -38,12 +53,18 @@ public:
     void addFound(std::vector<many::FoundFile> files);
     void addRead(const std::vector<many::ReadFile> &files);
     // Rows not read when the reads stopped.
-    void markUnread(const QString &why);
+    void markUnread();
 
     [[nodiscard]] const Row &row(qsizetype i) const { return m_rows[std::size_t(i)]; }
     [[nodiscard]] qsizetype size() const { return qsizetype(m_rows.size()); }
     // After a rename: the row's new path and state.
     void setOutcome(qsizetype i, State state, const QString &note, const QString &newPath = {});
+    // The state column says `said` and nothing else.
+    void setSaid(qsizetype i, State state, const QString &said);
+    // A row back as it was before a rename.
+    void restore(qsizetype i, const Row &before);
+    // Names shown from another folder, once files from elsewhere join.
+    void showNamesFrom(const QString &folder);
 
     [[nodiscard]] qsizetype count(State state) const { return m_counts[std::size_t(state)]; }
     [[nodiscard]] qsizetype readCount() const { return m_read; }
@@ -53,6 +74,14 @@ public:
     [[nodiscard]] bool matchesCompared(qsizetype i) const;
 
     [[nodiscard]] static QString stateText(State state);
+    // How much a state needs a look: 0 first.
+    [[nodiscard]] static int severity(State state);
+    [[nodiscard]] static bool isProblem(State state)
+    {
+        return state == State::TagDifferent || state == State::Failed;
+    }
+    // The state a row shows: the row being read says so.
+    [[nodiscard]] State shownState(qsizetype i) const;
     // The row as md5sum writes it, named from `folder` (an absolute path outside it); empty when the
     // row has no digest.
     [[nodiscard]] QByteArray md5sumLine(qsizetype i, const QString &folder) const;
@@ -65,4 +94,25 @@ private:
     std::array<qsizetype, std::size_t(State::Count)> m_counts {};
     qsizetype m_read = 0; // rows whose read is over, from the first: the next one is being read
     QString m_compared;
+};
+
+// The table as the window shows it: sorted by a header's click, and with only the problems when asked.
+// Rows keep the order they were found in until a header is clicked.
+class ManyFilesView : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit ManyFilesView(ManyFilesModel &rows, QObject *parent = nullptr);
+
+    void setProblemsOnly(bool only);
+    [[nodiscard]] bool problemsOnly() const { return m_problemsOnly; }
+
+protected:
+    [[nodiscard]] bool filterAcceptsRow(int row, const QModelIndex &parent) const override;
+    [[nodiscard]] bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    ManyFilesModel &m_rows;
+    bool m_problemsOnly = false;
 };

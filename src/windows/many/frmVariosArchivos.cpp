@@ -4,26 +4,36 @@
 #include "batch/DigestBatch.h"
 #include "naming/TaggedName.h"
 #include "platform/CommonDialog.h"
+#include "platform/Desktop.h"
+#include "platform/DropAction.h"
 #include "platform/FileSystem.h"
 #include "platform/KeyboardButtons.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgressAccessibility.h"
 #include "platform/RawPath.h"
 #include "platform/VbError.h"
 #include "platform/WindowRole.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -91,6 +101,53 @@ int readThreads()
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+QString undoFailureText(const platform::Failure &failure, const QString &oldPath)
+{
+    QString reason;
+    switch (failure.number) {
+    case platform::FileExists:
+        reason = QStringLiteral("ya existe «%1»").arg(naming::fileNameOf(oldPath));
+        break;
+    case platform::FileNotFound:
+        reason = QStringLiteral("el archivo ya no está en su lugar");
+        break;
+    default:
+        reason = failure.description;
+        break;
+    }
+    return QStringLiteral("No se pudo deshacer: ") + reason;
+}
+
+// Renames a row's file, once sure that it is still the file read. Every rename the window makes goes
+// through here or through undoRename.
+platform::Status renameRow(const QString &path, const platform::FileIdentity &atRead, const QString &newPath)
+{
+    return batch::renameIfUnchanged(path, atRead, newPath);
+}
+
+// Gives a renamed file its old name back, once sure that it is still the file the rename left.
+platform::Status undoRename(
+    const QString &path, const platform::FileIdentity &afterRename, const QString &oldPath)
+{
+    return batch::renameIfUnchanged(path, afterRename, oldPath);
+}
+
+// The local files a drop carries; empty when it carries anything else.
+QStringList droppedPaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        // The path's own bytes, percent-decoded: a name that is not UTF-8 stays as it is.
+        paths.append(
+            platform::decodePath(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
+    }
+    return paths;
+}
+
 } // namespace
 
 frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget &menu, Request request)
@@ -100,19 +157,30 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
     , m_request(std::move(request))
     , m_sharedFolder(m_request.purpose == Purpose::Comprobar ? QString() : sharedFolderOf(m_request.paths))
     , m_model(new ManyFilesModel(m_request.purpose == Purpose::Comprobar, this))
+    , m_view(new ManyFilesView(*m_model, this))
     , txtComparar(new QLineEdit(this))
+    , chkProblemas(new QCheckBox(QStringLiteral("Solo &problemas"), this))
     , grdArchivos(new QTableView(this))
     , prgAvance(new QProgressBar(this))
     , lblResumen(new QLabel(this))
+    , cmdAgregarArchivos(makeButton(this, QStringLiteral("cmdAgregarArchivos"),
+          QStringLiteral("Agregar archivos…"), QStringLiteral("Agrega archivos a la tabla y los lee")))
+    , cmdAgregarCarpeta(
+          makeButton(this, QStringLiteral("cmdAgregarCarpeta"), QStringLiteral("Agregar carpeta…"),
+              QStringLiteral("Agrega los archivos de una carpeta y de sus subcarpetas y los lee")))
     , cmdGenerar(makeButton(this, QStringLiteral("cmdGenerar"), QStringLiteral("Generar Hash "),
           QStringLiteral("Pone en el nombre de cada archivo sin HASH el de su contenido")))
     , cmdCorroborar(makeButton(this, QStringLiteral("cmdCorroborar"), QStringLiteral("Corroborar Hash "),
           QStringLiteral(
               "Cambia el HASH del nombre de los archivos cuyo HASH es distinto del de su contenido")))
+    , cmdDeshacer(makeButton(this, QStringLiteral("cmdDeshacer"), QStringLiteral("Deshacer"),
+          QStringLiteral("Devuelve su nombre anterior a los archivos renombrados por última vez")))
     , cmdCopiar(makeButton(this, QStringLiteral("cmdCopiar"), QStringLiteral("Copiar lista"),
           QStringLiteral("Copia las filas como líneas de md5sum")))
     , cmdGuardar(makeButton(this, QStringLiteral("cmdGuardar"), QStringLiteral("Guardar lista…"),
           QStringLiteral("Guarda las filas en un archivo .md5 que md5sum -c comprueba")))
+    , cmdDetener(makeButton(this, QStringLiteral("cmdDetener"), QStringLiteral("Detener"),
+          QStringLiteral("Detiene la lectura o los cambios de nombre en curso")))
     , cmdSalir(makeButton(this, QStringLiteral("cmdSalir"), QStringLiteral("Salir"),
           QStringLiteral("Detiene las lecturas y vuelve al menú")))
     , m_poll(new QTimer(this))
@@ -137,7 +205,7 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
 
     grdArchivos->setObjectName(QStringLiteral("grdArchivos"));
     grdArchivos->setAccessibleName(QStringLiteral("Archivos"));
-    grdArchivos->setModel(m_model);
+    grdArchivos->setModel(m_view);
     grdArchivos->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdArchivos->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grdArchivos->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -151,25 +219,58 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
     grdArchivos->verticalHeader()->hide();
     QHeaderView *header = grdArchivos->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
+    // The name takes the width the others leave; the state and the digest show whole.
     header->setSectionResizeMode(ManyFilesModel::NameColumn, QHeaderView::Stretch);
-    const int digestWidth = fontMetrics().horizontalAdvance(QString(32, u'D')) + 16;
     header->resizeSection(
         ManyFilesModel::SizeColumn, fontMetrics().horizontalAdvance(QStringLiteral("0000,0 MiB")) + 16);
-    header->setSectionResizeMode(ManyFilesModel::StateColumn, QHeaderView::Stretch);
-    header->resizeSection(ManyFilesModel::DigestColumn, digestWidth);
-    auto *copyRows = new QAction(grdArchivos);
-    copyRows->setShortcut(QKeySequence::Copy);
-    copyRows->setShortcutContext(Qt::WidgetShortcut);
-    grdArchivos->addAction(copyRows);
-    connect(copyRows, &QAction::triggered, this, &frmVariosArchivos::copySelected);
+    int stateWidth = 0;
+    for (int state = 0; state < int(ManyFilesModel::State::Count); ++state)
+        stateWidth = std::max(stateWidth,
+            fontMetrics().horizontalAdvance(ManyFilesModel::stateText(ManyFilesModel::State(state))));
+    header->resizeSection(ManyFilesModel::StateColumn, stateWidth + iconRoom());
+    header->resizeSection(
+        ManyFilesModel::DigestColumn, fontMetrics().horizontalAdvance(QString(32, u'D')) + 16);
+    // A state with a reason widens its column as it comes, up to a share of the table.
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex &from, const QModelIndex &to) { fitStateColumn(from.row(), to.row()); });
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicatorClearable(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder); // the order the files were found in
+    grdArchivos->setSortingEnabled(true);
+    grdArchivos->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdArchivos, &QWidget::customContextMenuRequested, this, &frmVariosArchivos::showContextMenu);
+    const auto tableAction
+        = [this](const QString &text, const QKeySequence &keys, void (frmVariosArchivos::*slot)()) {
+              auto *action = new QAction(text, grdArchivos);
+              action->setShortcut(keys);
+              action->setShortcutContext(Qt::WidgetShortcut);
+              grdArchivos->addAction(action);
+              connect(action, &QAction::triggered, this, slot);
+              return action;
+          };
+    tableAction(
+        QStringLiteral("Copiar líneas de md5sum"), QKeySequence::Copy, &frmVariosArchivos::copySelected);
+    tableAction(QStringLiteral("Copiar HASH"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+        &frmVariosArchivos::copySelectedDigests);
+    tableAction(QStringLiteral("Copiar nombre"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+        &frmVariosArchivos::copySelectedNames);
+    tableAction(QStringLiteral("Abrir la carpeta que lo contiene"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), &frmVariosArchivos::openSelectedFolder);
 
+    chkProblemas->setObjectName(QStringLiteral("chkProblemas"));
+    chkProblemas->setAccessibleName(QStringLiteral("Solo problemas"));
+    chkProblemas->setAccessibleDescription(
+        QStringLiteral("Muestra solo los archivos con HASH distinto o con error"));
+    connect(chkProblemas, &QCheckBox::toggled, m_view, &ManyFilesView::setProblemsOnly);
+
+    platform::installProgressBarAccessibility();
     prgAvance->setObjectName(QStringLiteral("prgAvance"));
     prgAvance->setAccessibleName(QStringLiteral("Avance de la lectura"));
     prgAvance->setRange(0, ProgressSteps);
     prgAvance->setValue(0);
     prgAvance->setFocusPolicy(Qt::NoFocus);
     lblResumen->setObjectName(QStringLiteral("lblResumen"));
-    lblResumen->setAccessibleName(QStringLiteral("Resumen"));
     lblResumen->setWordWrap(true);
     lblResumen->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -177,30 +278,43 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
     auto *compareRow = new QHBoxLayout;
     compareRow->addWidget(compareLabel);
     compareRow->addWidget(txtComparar, 1);
+    compareRow->addWidget(chkProblemas);
     layout->addLayout(compareRow);
     layout->addWidget(grdArchivos, 1);
     layout->addWidget(prgAvance);
     layout->addWidget(lblResumen);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cmdAgregarArchivos);
+    buttons->addWidget(cmdAgregarCarpeta);
+    buttons->addStretch(1);
     buttons->addWidget(cmdGenerar);
     buttons->addWidget(cmdCorroborar);
+    buttons->addWidget(cmdDeshacer);
     buttons->addStretch(1);
     buttons->addWidget(cmdCopiar);
     buttons->addWidget(cmdGuardar);
     buttons->addStretch(1);
+    buttons->addWidget(cmdDetener);
     buttons->addWidget(cmdSalir);
     layout->addLayout(buttons);
 
-    setTabOrder(txtComparar, grdArchivos);
-    setTabOrder(grdArchivos, cmdGenerar);
-    setTabOrder(cmdGenerar, cmdCorroborar);
-    setTabOrder(cmdCorroborar, cmdCopiar);
-    setTabOrder(cmdCopiar, cmdGuardar);
-    setTabOrder(cmdGuardar, cmdSalir);
+    const QList<QWidget *> order { txtComparar, chkProblemas, grdArchivos, cmdAgregarArchivos,
+        cmdAgregarCarpeta, cmdGenerar, cmdCorroborar, cmdDeshacer, cmdCopiar, cmdGuardar, cmdDetener,
+        cmdSalir };
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     platform::enterClicksFocusedButton(*this);
+    setAcceptDrops(m_request.purpose != Purpose::Comprobar);
 
+    connect(cmdAgregarArchivos, &QPushButton::clicked, this, &frmVariosArchivos::addFiles);
+    connect(cmdAgregarCarpeta, &QPushButton::clicked, this, &frmVariosArchivos::addFolder);
     connect(cmdGenerar, &QPushButton::clicked, this, &frmVariosArchivos::generar);
     connect(cmdCorroborar, &QPushButton::clicked, this, &frmVariosArchivos::corroborar);
+    connect(cmdDeshacer, &QPushButton::clicked, this, &frmVariosArchivos::deshacer);
+    connect(cmdDetener, &QPushButton::clicked, this, [this] {
+        stopAll();
+        updateButtons();
+    });
     connect(cmdCopiar, &QPushButton::clicked, this, &frmVariosArchivos::copyAll);
     connect(cmdGuardar, &QPushButton::clicked, this, &frmVariosArchivos::saveList);
     connect(cmdSalir, &QPushButton::clicked, this, &frmVariosArchivos::leave);
@@ -211,25 +325,131 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
     m_renameTimer->setInterval(0);
     connect(m_renameTimer, &QTimer::timeout, this, &frmVariosArchivos::renameSome);
 
-    resize(900, 560);
     if (const QScreen *screen = m_menu.screen() ? m_menu.screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        setGeometry(fittedGeometry(QSize(1100, 640), screen->availableGeometry()));
+    else
+        resize(1100, 640);
 
-    // Reading changes nothing, so it starts at once; the renames wait for a press.
+    // Reading changes nothing, so it starts at once; the renames wait for a press and a Yes.
+    startRun(m_request.paths);
+    m_menu.hide();
+    // Never on a button that renames: one Enter would do it.
+    grdArchivos->setFocus();
+}
+
+QRect frmVariosArchivos::fittedGeometry(QSize wanted, const QRect &available)
+{
+    // Room kept for the frame the window manager puts around it.
+    constexpr int FrameRoom = 48;
+    const QSize room(std::max(1, available.width() - FrameRoom), std::max(1, available.height() - FrameRoom));
+    QRect geometry(QPoint(), wanted.boundedTo(room));
+    geometry.moveCenter(available.center());
+    return geometry;
+}
+
+int frmVariosArchivos::iconRoom() const
+{
+    return style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, grdArchivos) + 24;
+}
+
+void frmVariosArchivos::fitStateColumn(int from, int to)
+{
+    QHeaderView *header = grdArchivos->horizontalHeader();
+    const int widest = std::max(
+        header->sectionSize(ManyFilesModel::StateColumn), grdArchivos->viewport()->width() * 3 / 10);
+    int wanted = header->sectionSize(ManyFilesModel::StateColumn);
+    const int room = iconRoom();
+    qsizetype digestChars = m_digestChars;
+    for (int i = std::max(0, from); i <= to && i < m_model->size(); ++i) {
+        digestChars = std::max(digestChars, m_model->row(i).digest.size());
+        if (m_model->row(i).note.isEmpty() || wanted >= widest)
+            continue;
+        const QString text = m_model->index(i, ManyFilesModel::StateColumn).data().toString();
+        wanted = std::max(wanted, fontMetrics().horizontalAdvance(text) + room);
+    }
+    // Longer digests than MD5's widen their column to fit them whole.
+    if (digestChars > m_digestChars) {
+        m_digestChars = digestChars;
+        header->resizeSection(
+            ManyFilesModel::DigestColumn, fontMetrics().horizontalAdvance(QString(m_digestChars, u'D')) + 16);
+    }
+    wanted = std::min(wanted, widest);
+    if (wanted > header->sectionSize(ManyFilesModel::StateColumn))
+        header->resizeSection(ManyFilesModel::StateColumn, wanted);
+}
+
+void frmVariosArchivos::startRun(const QStringList &paths)
+{
+    m_rowBase = m_model->size();
+    m_readsOver = false;
+    m_stopped = false;
     m_run = std::make_unique<many::ReadRun>(
         m_request.purpose == Purpose::Comprobar ? many::ReadRun::Source::Lists : many::ReadRun::Source::Files,
-        m_request.paths, m_sharedFolder, readThreads(), m_services.readSwitches);
+        paths, m_sharedFolder, readThreads(), m_services.readSwitches);
     m_clock.start();
     m_run->start();
     m_poll->start();
     updateButtons();
     showProgress();
     showSummary();
-    m_menu.hide();
-    if (m_request.purpose == Purpose::Generar)
-        cmdGenerar->setFocus();
+}
+
+bool frmVariosArchivos::addPaths(const QStringList &paths)
+{
+    if (m_request.purpose == Purpose::Comprobar || paths.isEmpty() || m_leaving)
+        return false;
+    m_request.paths += paths;
+    const QString shared = sharedFolderOf(m_request.paths);
+    if (shared != m_sharedFolder) {
+        m_sharedFolder = shared;
+        m_model->showNamesFrom(shared);
+    }
+    if (isBusy())
+        m_waitingPaths += paths;
     else
-        grdArchivos->setFocus();
+        startRun(paths);
+    return true;
+}
+
+void frmVariosArchivos::addFiles()
+{
+    platform::FileDialogRequest request;
+    request.dialogTitle = QStringLiteral("Agregar archivos");
+    request.initDir = m_sharedFolder.isEmpty() ? m_services.fileDialogs->startFolder() : m_sharedFolder;
+    addPaths(m_services.fileDialogs->askOpenFiles(this, request));
+}
+
+void frmVariosArchivos::addFolder()
+{
+    platform::FileDialogRequest request;
+    request.dialogTitle = QStringLiteral("Agregar carpeta");
+    request.initDir = m_sharedFolder.isEmpty() ? m_services.fileDialogs->startFolder() : m_sharedFolder;
+    const QString folder = m_services.fileDialogs->askFolder(this, request);
+    if (!folder.isEmpty())
+        addPaths({ folder });
+}
+
+void frmVariosArchivos::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_request.purpose == Purpose::Comprobar || droppedPaths(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // Taken as a copy: the files stay where they are.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void frmVariosArchivos::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = droppedPaths(event->mimeData());
+    if (m_request.purpose == Purpose::Comprobar || paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    addPaths(paths);
 }
 
 frmVariosArchivos::~frmVariosArchivos() = default;
@@ -269,24 +489,45 @@ void frmVariosArchivos::takeUpdates()
 {
     many::ReadRun::Update update = m_run->take();
     m_model->addFound(std::move(update.found));
+    for (many::ReadFile &read : update.read)
+        read.row += m_rowBase;
     m_model->addRead(update.read);
     for (const many::ListProblem &problem : update.listProblems)
         m_listProblems.append(QStringLiteral("%1: %2").arg(
             QString::fromUtf8(platform::printableName(problem.list)), problem.text));
     if (update.ended) {
-        m_readsOver = true;
-        m_poll->stop();
-        if (m_stopped)
-            m_model->markUnread(QStringLiteral("lectura detenida"));
-        updateButtons();
-        // Opened to tag, the window waits on the button that does it.
-        if (m_request.purpose == Purpose::Generar && cmdGenerar->isEnabled())
-            cmdGenerar->setFocus();
+        runEnded();
+        return;
     }
     showProgress();
     showSummary();
-    if (update.ended && !isBusy())
+}
+
+void frmVariosArchivos::runEnded()
+{
+    m_readsOver = true;
+    m_poll->stop();
+    if (m_stopped) {
+        m_model->markUnread();
+        m_waitingPaths.clear();
+    }
+    if (!m_waitingPaths.isEmpty()) {
+        startRun(std::exchange(m_waitingPaths, {}));
+        return;
+    }
+    updateButtons();
+    showProgress();
+    showSummary();
+    announceSummary();
+    if (!isBusy())
         Q_EMIT settled();
+}
+
+void frmVariosArchivos::announceSummary()
+{
+    // Screen readers read a name that changes; the totals are how a run's end is heard.
+    QAccessibleEvent changed(lblResumen, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void frmVariosArchivos::showProgress()
@@ -306,11 +547,14 @@ void frmVariosArchivos::showProgress()
         prgAvance->setRange(0, ProgressSteps);
         const double part
             = total > 0 ? double(bytes) / double(total) : (files > 0 ? double(done) / double(files) : 1.0);
-        prgAvance->setValue(m_readsOver ? ProgressSteps : int(std::clamp(part, 0.0, 1.0) * ProgressSteps));
-        text = (files == 1 ? QStringLiteral("%1 de %2 archivo · %3 de %4")
-                           : QStringLiteral("%1 de %2 archivos · %3 de %4"))
-                   .arg(locale.toString(done), locale.toString(files), dataSize(locale, bytes),
-                       dataSize(locale, total));
+        // Stopped, the bar stays where the reads got to.
+        prgAvance->setValue(
+            m_readsOver && !m_stopped ? ProgressSteps : int(std::clamp(part, 0.0, 1.0) * ProgressSteps));
+        text = (files == 1 ? QStringLiteral("%1%2 de %3 archivo leído · %4 de %5")
+                           : QStringLiteral("%1%2 de %3 archivos leídos · %4 de %5"))
+                   .arg(m_readsOver && m_stopped ? QStringLiteral("Lectura detenida: ") : QString(),
+                       locale.toString(done - m_model->count(ManyFilesModel::State::Unread)),
+                       locale.toString(files), dataSize(locale, bytes), dataSize(locale, total));
         const qint64 elapsed = m_clock.elapsed();
         if (!m_readsOver && part > 0.02 && elapsed > 1000) {
             const qint64 left = qint64(double(elapsed) * (1.0 - part) / part / 1000.0);
@@ -341,6 +585,7 @@ void frmVariosArchivos::showSummary()
         { State::NotTagged, { QStringLiteral("%1 sin HASH"), QStringLiteral("%1 sin HASH") } },
         { State::TaggedNow, { QStringLiteral("%1 marcado ahora"), QStringLiteral("%1 marcados ahora") } },
         { State::Failed, { QStringLiteral("%1 con error"), QStringLiteral("%1 con error") } },
+        { State::Unread, { QStringLiteral("%1 sin leer"), QStringLiteral("%1 sin leer") } },
     };
     for (const auto &[state, words] : said) {
         if (m_model->count(state) > 0)
@@ -364,21 +609,31 @@ void frmVariosArchivos::showSummary()
     for (const QString &problem : std::as_const(m_listProblems))
         text += QStringLiteral("\nLista %1").arg(problem);
     lblResumen->setText(text);
+    // Read as it is shown: a name alone would not tell what a check found.
+    lblResumen->setAccessibleName(text);
 }
 
 void frmVariosArchivos::updateButtons()
 {
     const bool idle = !isBusy();
     const bool renames = m_request.purpose != Purpose::Comprobar;
+    cmdAgregarArchivos->setEnabled(renames);
+    cmdAgregarCarpeta->setEnabled(renames);
     cmdGenerar->setEnabled(idle && renames);
     cmdCorroborar->setEnabled(idle && renames);
+    cmdDeshacer->setEnabled(idle && !m_undo.empty() && !m_undone);
     cmdCopiar->setEnabled(idle);
     cmdGuardar->setEnabled(idle);
+    cmdDetener->setEnabled(!idle);
+    // The focus does not stay on a button that turns off, where the next key would be lost.
+    if (QWidget *focused = focusWidget(); focused && !focused->isEnabled())
+        grdArchivos->setFocus();
 }
 
 void frmVariosArchivos::stopAll()
 {
     m_stopped = m_stopped || !m_readsOver;
+    m_waitingPaths.clear();
     m_run->stop();
     // Renames not yet made are dropped.
     m_renameRows.resize(std::min(m_renameRows.size(), m_renameNext));
@@ -425,6 +680,84 @@ void frmVariosArchivos::compare()
     const QString wanted = pastedDigest(txtComparar->text());
     m_matches = m_model->setCompared(naming::isDigestText(wanted) ? wanted : QString());
     showSummary();
+    if (m_matches == 0)
+        return;
+    // The matches are selected and the first one shown; a filter that hides one is turned off.
+    QItemSelection matches;
+    QModelIndex first;
+    for (qsizetype i = 0; i < m_model->size(); ++i) {
+        if (!m_model->matchesCompared(i))
+            continue;
+        if (!m_view->mapFromSource(m_model->index(int(i), 0)).isValid())
+            chkProblemas->setChecked(false);
+    }
+    for (qsizetype i = 0; i < m_model->size(); ++i) {
+        if (!m_model->matchesCompared(i))
+            continue;
+        const QModelIndex shown = m_view->mapFromSource(m_model->index(int(i), 0));
+        matches.select(shown, shown);
+        if (!first.isValid() || shown.row() < first.row())
+            first = shown;
+    }
+    grdArchivos->selectionModel()->select(
+        matches, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grdArchivos->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    grdArchivos->scrollTo(first, QAbstractItemView::PositionAtCenter);
+}
+
+QList<qsizetype> frmVariosArchivos::selectedRows() const
+{
+    QList<qsizetype> rows;
+    for (const QModelIndex &index : grdArchivos->selectionModel()->selectedRows())
+        rows.append(m_view->mapToSource(index).row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void frmVariosArchivos::copySelectedDigests()
+{
+    QStringList digests;
+    for (const qsizetype row : selectedRows()) {
+        if (!m_model->row(row).digest.isEmpty())
+            digests.append(m_model->row(row).digest);
+    }
+    if (!digests.isEmpty())
+        QApplication::clipboard()->setText(digests.join(u'\n') + u'\n');
+}
+
+void frmVariosArchivos::copySelectedNames()
+{
+    QStringList names;
+    for (const qsizetype row : selectedRows())
+        names.append(m_model->row(row).file.shownName);
+    if (!names.isEmpty())
+        QApplication::clipboard()->setText(names.join(u'\n') + u'\n');
+}
+
+void frmVariosArchivos::openSelectedFolder()
+{
+    const QList<qsizetype> rows = selectedRows();
+    const QModelIndex current = m_view->mapToSource(grdArchivos->currentIndex());
+    const qsizetype row = current.isValid() && rows.contains(current.row()) ? current.row()
+        : rows.isEmpty()                                                    ? -1
+                                                                            : rows.first();
+    if (row < 0 || !m_services.desktop)
+        return;
+    QString folder = naming::folderPartOf(m_model->row(row).file.path);
+    if (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    if (!m_services.desktop->openFolder(folder))
+        m_services.messages->MsgBox(this, QStringLiteral("No se pudo abrir la carpeta «%1».").arg(folder),
+            platform::vbExclamation, QStringLiteral("Abrir carpeta"));
+}
+
+void frmVariosArchivos::showContextMenu(const QPoint &at)
+{
+    if (selectedRows().isEmpty())
+        return;
+    QMenu menu(this);
+    menu.addActions(grdArchivos->actions());
+    menu.exec(grdArchivos->viewport()->mapToGlobal(at));
 }
 
 QByteArray frmVariosArchivos::md5sumLines(const QList<qsizetype> &rows, const QString &folder) const
@@ -449,10 +782,7 @@ void frmVariosArchivos::copyAll()
 
 void frmVariosArchivos::copySelected()
 {
-    QList<qsizetype> rows;
-    for (const QModelIndex &index : grdArchivos->selectionModel()->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
+    const QList<qsizetype> rows = selectedRows();
     if (!rows.isEmpty())
         QApplication::clipboard()->setText(QString::fromUtf8(md5sumLines(rows, m_sharedFolder)));
 }
@@ -463,7 +793,7 @@ void frmVariosArchivos::saveList()
     request.dialogTitle = QStringLiteral("Guardar lista");
     request.initDir = (m_sharedFolder.isEmpty() ? m_services.fileDialogs->startFolder() : m_sharedFolder)
         + QStringLiteral("/lista.md5");
-    request.filter = QStringLiteral("Lista de HASH MD5 (*.md5)|*.md5|Todos los archivos (*.*)|*.*");
+    request.filter = QStringLiteral("Listas MD5|*.md5|Todos los archivos|*");
     request.filterIndex = 1;
     const QString path = m_services.fileDialogs->askSaveFile(this, request);
     if (path.isEmpty())
@@ -497,7 +827,15 @@ void frmVariosArchivos::generar()
             platform::vbInformation, QStringLiteral("Generar Hash"));
         return;
     }
-    startRenames(RenameKind::Tag, std::move(rows));
+    // The question counts only what will be renamed: links and names without an extension are not.
+    std::vector<qsizetype> renamable;
+    for (const qsizetype i : rows) {
+        const ManyFilesModel::Row &row = m_model->row(i);
+        if (!row.file.isLink && naming::splitName(naming::fileNameOf(row.file.path)))
+            renamable.push_back(i);
+    }
+    if (renamable.empty() || askBeforeRenames(RenameKind::Tag, renamable))
+        startRenames(RenameKind::Tag, std::move(rows));
 }
 
 void frmVariosArchivos::corroborar()
@@ -514,19 +852,55 @@ void frmVariosArchivos::corroborar()
             platform::vbInformation, QStringLiteral("Corroborar Hash"));
         return;
     }
-    const QString question
-        = plural(qsizetype(rows.size()),
-              QStringLiteral("%1 archivo lleva en el nombre un HASH distinto del de su contenido."),
-              QStringLiteral("%1 archivos llevan en el nombre un HASH distinto del de su contenido."))
-        + platform::CrLf
-        + (rows.size() == 1 ? QStringLiteral("¿Desea cambiarlo por el HASH de su contenido?")
-                            : QStringLiteral("¿Desea cambiarlos por el HASH de su contenido?"));
-    if (m_services.messages->MsgBox(this, question,
-            platform::vbYesNo + platform::vbQuestion + platform::vbDefaultButton2,
-            QStringLiteral("Corroborar Hash"))
-        != platform::vbYes)
+    std::vector<qsizetype> renamable;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(renamable),
+        [this](qsizetype i) { return !m_model->row(i).file.isLink; });
+    if (renamable.empty() || askBeforeRenames(RenameKind::Retag, renamable))
+        startRenames(RenameKind::Retag, std::move(rows));
+}
+
+void frmVariosArchivos::deshacer()
+{
+    if (m_undo.empty() || m_undone || isBusy())
         return;
-    startRenames(RenameKind::Retag, std::move(rows));
+    std::vector<qsizetype> records(m_undo.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i] = qsizetype(i);
+    if (askBeforeRenames(RenameKind::Undo, records))
+        startRenames(RenameKind::Undo, std::move(records));
+}
+
+bool frmVariosArchivos::askBeforeRenames(RenameKind kind, const std::vector<qsizetype> &rows)
+{
+    QString title;
+    QString text;
+    QStringList names;
+    names.reserve(qsizetype(rows.size()));
+    const qsizetype n = qsizetype(rows.size());
+    switch (kind) {
+    case RenameKind::Tag:
+        title = QStringLiteral("Generar Hash");
+        text = plural(n, QStringLiteral("Se agregará el HASH al nombre de %1 archivo."),
+            QStringLiteral("Se agregará el HASH al nombre de %1 archivos."));
+        break;
+    case RenameKind::Retag:
+        title = QStringLiteral("Corroborar Hash");
+        text = plural(n, QStringLiteral("Se cambiará el HASH en el nombre de %1 archivo."),
+            QStringLiteral("Se cambiará el HASH en el nombre de %1 archivos."));
+        break;
+    case RenameKind::Undo:
+        title = QStringLiteral("Deshacer");
+        text = plural(n, QStringLiteral("Se devolverá su nombre anterior a %1 archivo."),
+            QStringLiteral("Se devolverá su nombre anterior a %1 archivos."));
+        break;
+    }
+    for (const qsizetype i : rows) {
+        names.append(kind == RenameKind::Undo ? m_model->row(m_undo[std::size_t(i)].row).file.shownName
+                                              : m_model->row(i).file.shownName);
+    }
+    return m_services.messages->MsgBoxWithList(this, text,
+               platform::vbYesNo + platform::vbQuestion + platform::vbDefaultButton2, title, names)
+        == platform::vbYes;
 }
 
 void frmVariosArchivos::startRenames(RenameKind kind, std::vector<qsizetype> rows)
@@ -535,6 +909,13 @@ void frmVariosArchivos::startRenames(RenameKind kind, std::vector<qsizetype> row
     m_renameRows = std::move(rows);
     m_renameNext = 0;
     m_stopped = false;
+    // A new run of renames is the one "Deshacer" undoes; undoing is done once.
+    if (kind == RenameKind::Undo) {
+        m_undone = true;
+    } else {
+        m_undo.clear();
+        m_undone = false;
+    }
     // The pressed button is disabled while the renames run: the focus waits on the table rather than
     // falling on "Salir", where a second Enter would leave.
     m_focusBeforeRenames = focusWidget();
@@ -548,8 +929,13 @@ void frmVariosArchivos::renameSome()
     // A slice at a time, so that the window keeps answering through thousands of renames.
     QElapsedTimer slice;
     slice.start();
-    while (m_renameNext < m_renameRows.size() && slice.elapsed() < 20)
-        renameOne(m_renameRows[m_renameNext++]);
+    while (m_renameNext < m_renameRows.size() && slice.elapsed() < 20) {
+        const qsizetype next = m_renameRows[m_renameNext++];
+        if (m_renameKind == RenameKind::Undo)
+            undoOne(std::size_t(next));
+        else
+            renameOne(next);
+    }
     showSummary();
     if (m_renameNext < m_renameRows.size()) {
         m_renameTimer->start();
@@ -560,6 +946,7 @@ void frmVariosArchivos::renameSome()
     updateButtons();
     if (m_focusBeforeRenames && m_focusBeforeRenames->isEnabled())
         m_focusBeforeRenames->setFocus();
+    announceSummary();
     Q_EMIT settled();
 }
 
@@ -596,11 +983,36 @@ void frmVariosArchivos::renameOne(qsizetype i)
         m_model->setOutcome(i, kept, QStringLiteral("es el mismo archivo que otra fila, ya renombrado"));
         return;
     }
-    if (const auto failed = batch::renameIfUnchanged(path, row.identity, newPath)) {
+    const ManyFilesModel::Row before = row;
+    if (const auto failed = renameRow(path, row.identity, newPath)) {
         m_model->setOutcome(i, State::Failed, renameFailureText(*failed, newPath));
         return;
     }
     m_renamedFiles.insert(at, key);
-    m_model->setOutcome(
-        i, State::TaggedNow, QStringLiteral("ahora «%1»").arg(naming::fileNameOf(newPath)), newPath);
+    // The file as the rename left it: undoing asks for this very state.
+    const auto after = platform::identityOf(newPath, platform::Links::DoNotFollow);
+    if (after && after->kind != platform::FileKind::Missing)
+        m_undo.push_back({ i, before, newPath, after.value() });
+    m_model->setOutcome(i, State::TaggedNow, QString(), newPath);
+}
+
+void frmVariosArchivos::undoOne(std::size_t record)
+{
+    const Renamed &renamed = m_undo[record];
+    if (const auto failed = undoRename(renamed.newPath, renamed.after, renamed.before.file.path)) {
+        m_model->setSaid(
+            renamed.row, ManyFilesModel::State::Failed, undoFailureText(*failed, renamed.before.file.path));
+        return;
+    }
+    const std::pair key { renamed.before.identity.device, renamed.before.identity.inode };
+    const auto at = std::lower_bound(m_renamedFiles.begin(), m_renamedFiles.end(), key);
+    if (at != m_renamedFiles.end() && *at == key)
+        m_renamedFiles.erase(at);
+    // The row reads as before the rename; the file's times moved with the renames, so it is read as
+    // it is now.
+    ManyFilesModel::Row restored = renamed.before;
+    if (const auto now = platform::identityOf(restored.file.path, platform::Links::DoNotFollow);
+        now && now->sameFile(renamed.after))
+        restored.identity = now.value();
+    m_model->restore(renamed.row, restored);
 }

@@ -94,6 +94,33 @@ QString FileDialogService::askSaveFile(QWidget *parent, const FileDialogRequest 
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
+QStringList FileDialogService::askOpenFiles(QWidget *parent, const FileDialogRequest &request)
+{
+    QFileDialog dialog(parent, request.dialogTitle, request.initDir);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    const QStringList filters = qtFilters(request.filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QStringList files;
+    for (const QString &file : dialog.selectedFiles())
+        files.append(QDir::toNativeSeparators(file));
+    return files;
+}
+
+QString FileDialogService::askFolder(QWidget *parent, const FileDialogRequest &request)
+{
+    QFileDialog dialog(parent, request.dialogTitle, request.initDir);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
 void CommonDialog::ShowOpen()
 {
     const QString initDir = InitDir.isEmpty() ? m_service.startFolder() : InitDir;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -32,6 +33,10 @@ public:
     virtual QString askOpenFile(QWidget *parent, const FileDialogRequest &request);
     // A file to write, with `initDir` as the folder and name proposed; empty when cancelled.
     virtual QString askSaveFile(QWidget *parent, const FileDialogRequest &request);
+    // Several existing files at once; empty when cancelled.
+    virtual QStringList askOpenFiles(QWidget *parent, const FileDialogRequest &request);
+    // An existing folder; empty when cancelled.
+    virtual QString askFolder(QWidget *parent, const FileDialogRequest &request);
 
     // Where a dialog starts: the folder of the last file chosen in this run; before any, the folder
     // the program was started from, unless the program itself lives there (the installed program's

@@ -224,6 +224,10 @@ std::unique_ptr<QMessageBox> buildMessageBox(
     box->setText(breakable(text, box->fontMetrics(), widestText));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box->watchLabel();
+    // A speech synthesiser would spell a name broken by the marks letter by letter.
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setAccessibleName(text);
+    box->setAccessibleDescription(text);
 
     switch (flags & 0x70) {
     case vbCritical:
@@ -314,8 +318,16 @@ void waitUntilPlaced(const QWidget *parent)
 
 int MessageBoxService::MsgBox(QWidget *parent, const QString &prompt, int flags, const QString &title)
 {
+    return MsgBoxWithList(parent, prompt, flags, title, {});
+}
+
+int MessageBoxService::MsgBoxWithList(
+    QWidget *parent, const QString &prompt, int flags, const QString &title, const QStringList &names)
+{
     waitUntilPlaced(parent);
     const auto box = buildMessageBox(parent, prompt, flags, title);
+    if (!names.isEmpty())
+        box->setDetailedText(names.join(u'\n'));
     box->exec();
     const auto *clicked = box->clickedButton();
     if (clicked == box->button(QMessageBox::Yes))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -33,6 +34,9 @@ public:
     virtual ~MessageBoxService() = default;
     // Shows `prompt` (line breaks as carriage return and line feed) and answers with the button pressed.
     virtual int MsgBox(QWidget *parent, const QString &prompt, int flags, const QString &title);
+    // The same, with `names` one to a line in a list that scrolls below the text.
+    virtual int MsgBoxWithList(
+        QWidget *parent, const QString &prompt, int flags, const QString &title, const QStringList &names);
 };
 
 // The widest a box's frame may be on a screen of that available area: two thirds of its width.
@@ -40,7 +44,7 @@ public:
 
 // The Qt box for a text, flags and title, not yet shown: icon, buttons, default and escape buttons,
 // and alignment follow the flags. Long names in the text may break after "/", "_" and ".", and the
-// text can be selected and copied.
+// text can be selected and copied; screen readers get it without the marks that let it break.
 [[nodiscard]] std::unique_ptr<QMessageBox> buildMessageBox(
     QWidget *parent, const QString &prompt, int flags, const QString &title);
 

@@ -1,5 +1,6 @@
 #include "platform/Services.h"
 
+#include "platform/Desktop.h"
 #include "platform/FolderBrowser.h"
 
 namespace platform {
@@ -9,8 +10,9 @@ Services &Services::real()
     static MessageBoxService messages;
     static FileDialogService fileDialogs;
     static FolderBrowserService folders;
+    static DesktopService desktop;
     static Services services { { &FileServices::process(), realHashedDataFactory() }, &messages, &fileDialogs,
-        &folders, {} };
+        &folders, &desktop, {} };
     return services;
 }
 

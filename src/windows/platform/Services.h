@@ -7,6 +7,7 @@
 
 namespace platform {
 
+class DesktopService;
 class FolderBrowserService;
 
 // What the windows and routines talk to outside themselves. The program uses `real()`; tests hand
@@ -16,6 +17,7 @@ struct Services : DigestServices
     MessageBoxService *messages = nullptr;
     FileDialogService *fileDialogs = nullptr;
     FolderBrowserService *folders = nullptr;
+    DesktopService *desktop = nullptr;
     batch::ReadSwitches readSwitches; // how many files at once are read: the program's environment says
 
     [[nodiscard]] static Services &real();

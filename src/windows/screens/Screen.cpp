@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/KeyboardButtons.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgressAccessibility.h"
 #include "platform/Twips.h"
 #include "platform/WindowRole.h"
 #include "platform/WindowState.h"
@@ -224,6 +225,7 @@ void Screen::setUpReading(const QList<QWidget *> &locked, QWidget *barParent, co
 {
     for (QWidget *control : locked)
         m_locked.append(control);
+    platform::installProgressBarAccessibility();
     m_progress = new QProgressBar(barParent);
     m_progress->setObjectName(QStringLiteral("readProgress"));
     m_progress->setGeometry(barPlace);

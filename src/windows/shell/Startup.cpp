@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <array>
@@ -107,4 +109,11 @@ void configureApplication()
         QLocale::setDefault(QLocale(QLocale::Spanish));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
+    // The program keeps no settings, but Qt's file dialog writes the folders it visited into the
+    // user's QtProject.conf. Whatever Qt writes goes to a folder of this run's own, gone when it ends.
+    static const QTemporaryDir scratch;
+    if (scratch.isValid()) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.path());
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "naming/TaggedName.h"
 #include "platform/CentrarForm.h"
+#include "platform/Contrast.h"
 #include "platform/DropAction.h"
 #include "platform/KeyboardButtons.h"
 #include "platform/Twips.h"
@@ -19,7 +20,64 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+// A button that is a picture: the picture covers the style's focus frame, so the focus is drawn over
+// it as a ring that stands out from the banner around the button.
+class PictureButton : public QPushButton
+{
+public:
+    PictureButton(QWidget *parent, const QColor &ring)
+        : QPushButton(parent)
+        , m_ring(ring)
+    { }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(m_ring, 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+
+private:
+    QColor m_ring;
+};
+
+// Of black, white and a strong blue, the colour that stands out most from the banner's pixels just
+// outside `area` (the one whose weakest contrast with them is greatest).
+QColor ringColourAround(const QImage &banner, const QRect &area)
+{
+    const QRect band = area.adjusted(-3, -3, 3, 3).intersected(banner.rect());
+    QColor best = Qt::black;
+    double bestWorst = 0;
+    for (const QColor candidate : { QColor(Qt::black), QColor(Qt::white), QColor(0x00, 0x3C, 0xB4) }) {
+        double worst = 21;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                if (area.contains(x, y))
+                    continue;
+                worst = std::min(worst, platform::contrastRatio(candidate, banner.pixelColor(x, y)));
+            }
+        }
+        if (worst > bestWorst) {
+            bestWorst = worst;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+} // namespace
 
 frmPrincipal::frmPrincipal(const platform::Services &services)
     : QWidget(nullptr,
@@ -80,7 +138,9 @@ QLabel *frmPrincipal::makeImage1()
 
 QPushButton *frmPrincipal::makeButton(const char *name, const QString &face, const QString &function, int top)
 {
-    auto *button = new QPushButton(this);
+    // The banner is drawn 8 pixels above the client area.
+    const QRect area = twips::rect(3360, top, 2675, 495).translated(0, 8);
+    auto *button = new PictureButton(this, ringColourAround(QImage(QStringLiteral(":/banner.png")), area));
     twips::placeControl(button, QString::fromLatin1(name), 3360, top, 2675, 495);
     button->setIcon(QIcon(face));
     button->setIconSize(QSize(175, 33));
