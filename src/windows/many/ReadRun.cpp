@@ -169,7 +169,7 @@ void ReadRun::Shared::work()
     settings.keepOpen = false; // a rename checks the file against its state at the read instead
     // Files given (not lists) may be renamed at a press: read under a lease, so that one another
     // program writes meanwhile gets no digest.
-    settings.lease = m_source == Source::Files;
+    settings.lease = source == Source::Files;
     settings.batchSize = 1024;
     settings.stalled = [&] { return !stop.load(std::memory_order_relaxed) && list && list->stalled(); };
     batch::BatchService<Plan> service(
