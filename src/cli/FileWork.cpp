@@ -215,7 +215,7 @@ Plan planFor(Command command, bool renames, const Input &input)
         // The name is taken apart before the file is read, so a name without "." is refused unread.
         const QString fileName = naming::fileNameOf(input.path);
         plan.parts = naming::splitName(fileName);
-        plan.tag = naming::readTag(fileName);
+        plan.tag = naming::readGeneratedTag(fileName);
         if (!plan.parts)
             plan.settled = failure(input.path, texts::noValidExtension());
         else if (input.isLink && input.target.kind != FileKind::Missing)
@@ -223,7 +223,7 @@ Plan planFor(Command command, bool renames, const Input &input)
         break;
     }
     case Command::Corroborar:
-        plan.tag = naming::readTag(naming::fileNameOf(input.path));
+        plan.tag = naming::readGeneratedTag(naming::fileNameOf(input.path));
         if (!plan.tag && input.target.kind != FileKind::Missing)
             plan.settled = notTagged(input.path);
         break;

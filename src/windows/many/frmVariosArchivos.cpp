@@ -573,7 +573,7 @@ void frmVariosArchivos::renameOne(qsizetype i)
         newPath = naming::taggedPathAtGeneration(
             naming::folderPartOf(path), parts->stem, row.digest, parts->extension);
     } else {
-        const auto tag = naming::readTag(fileName);
+        const auto tag = naming::readGeneratedTag(fileName);
         if (!tag)
             return;
         newPath = naming::retaggedPath(path, fileName, row.digest, tag->plainName, tag->extension);
