@@ -228,10 +228,13 @@ Plan planFor(Command command, bool renames, const Input &input)
             plan.settled = notTagged(input.path);
         break;
     }
+    // A link met in a walk could lead out of the tree: it is never opened.
+    if (!plan.settled && input.below && input.isLink)
+        plan.settled = failure(input.path, texts::symbolicLinkNotFollowed());
     if (plan.settled || input.target.kind == FileKind::Missing)
         return plan;
-    // Refused without opening: a pipe would hurt its writer, a device could be a terminal.
     if (input.target.kind != FileKind::Regular) {
+        // Refused without opening: a pipe would hurt its writer, a device could be a terminal.
         plan.settled = failure(input.path, failureText(platform::notRegularFile()));
     } else if (renames && isOwnOutput(input.target)) {
         plan.settled

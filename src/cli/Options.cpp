@@ -88,6 +88,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             return parsed;
         } else if (argument == QStringLiteral("-r") || argument == QStringLiteral("--recursivo")) {
             options.recursive = true;
+        } else if (argument == QStringLiteral("--ocultos")) {
+            options.hidden = true;
         } else if (argument == QStringLiteral("--cambiar")) {
             options.retag = true;
         } else if (argument == QStringLiteral("--minusculas")) {
@@ -182,7 +184,9 @@ Opciones:
   --formato md5sum|bsd    con consultar, líneas «HASH  nombre» (por omisión) o
                           «MD5 (nombre) = HASH»
   --estricto              con comprobar, una línea mal formada es un error (estado 2)
-  -r, --recursivo         recorre las carpetas dadas y sus subcarpetas, en orden alfabético
+  -r, --recursivo         recorre las carpetas dadas y sus subcarpetas, en orden alfabético;
+                          no sigue los enlaces y deja fuera los nombres que empiezan con «.»
+  --ocultos               con -r, incluye los nombres que empiezan con «.»
   -j N                    calcula N archivos a la vez (por omisión, uno por procesador)
   -h, --help, --ayuda     muestra esta ayuda
   --version               muestra la versión

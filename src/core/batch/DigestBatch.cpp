@@ -172,8 +172,8 @@ private:
         if (job.skip)
             return result;
         try {
-            auto digested
-                = digest::digestFile(job.path, m_createHashedData, watch(), m_reading, &job.lookedAt);
+            auto digested = digest::digestFile(
+                job.path, m_createHashedData, watch(), m_reading, &job.lookedAt, &job.below);
             if (!digested)
                 return failed(digested.failure());
             result.digest = digested->digest;
@@ -295,8 +295,8 @@ private:
                 return;
             }
             try {
-                auto opened
-                    = platform::OpenedFile::open(job.path, platform::OpenedFile::Access::Read, &job.lookedAt);
+                auto opened = platform::OpenedFile::open(
+                    job.path, platform::OpenedFile::Access::Read, &job.lookedAt, &job.below);
                 if (!opened) {
                     publish(i, failed(opened.failure()));
                     return;
@@ -577,12 +577,16 @@ platform::Status renameWhatWasRead(
 {
     if (const auto changed = file.checkUnchanged(path))
         return changed;
+    if (file.below())
+        return platform::renameNoReplace(path, newPath, &file.below(), &file.identityAtOpen());
     return platform::renameNoReplace(path, newPath);
 }
 
-platform::Status renameIfUnchanged(
-    const QString &path, const platform::FileIdentity &atRead, const QString &newPath)
+platform::Status renameIfUnchanged(const QString &path, const platform::FileIdentity &atRead,
+    const QString &newPath, const platform::Below *below)
 {
+    if (below && *below)
+        return platform::renameNoReplace(path, newPath, below, &atRead);
     const auto now = platform::identityOf(path, platform::Links::DoNotFollow);
     if (!now)
         return now.failure();

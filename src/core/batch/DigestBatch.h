@@ -25,6 +25,7 @@ struct ReadJob
     // The file as a walk just saw it (kind Missing: not looked at): a regular file is then opened
     // without looking again, and a small lone one is read without a thread of its own.
     platform::FileIdentity lookedAt;
+    platform::Below below; // found by a walk: opened down from its root
 };
 
 // A file's digest, or why it could not be had.
@@ -124,7 +125,8 @@ private:
 
 // The same check for a file read earlier and closed since: `path` must still name a regular file in
 // the state `atRead` recorded (same file, size and times).
-[[nodiscard]] platform::Status renameIfUnchanged(
-    const QString &path, const platform::FileIdentity &atRead, const QString &newPath);
+// A file found by a walk (`below`) is looked at and renamed down from the walk's root.
+[[nodiscard]] platform::Status renameIfUnchanged(const QString &path, const platform::FileIdentity &atRead,
+    const QString &newPath, const platform::Below *below = nullptr);
 
 } // namespace batch

@@ -190,7 +190,7 @@ platform::Status hashOpenedFileOverlapped(
 
 platform::Result<FileDigest> digestFile(const QString &path,
     const platform::HashedDataFactory &createHashedData, const ReadWatch &watch, Reading reading,
-    const platform::FileIdentity *lookedAt)
+    const platform::FileIdentity *lookedAt, const platform::Below *below)
 {
     std::unique_ptr<platform::HashedData> hashed;
     try {
@@ -199,7 +199,7 @@ platform::Result<FileDigest> digestFile(const QString &path,
         // Only the tests' stand-in fails here.
         return platform::Failure { error.number(), error.description() };
     }
-    auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read, lookedAt);
+    auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read, lookedAt, below);
     if (!opened)
         return opened.failure();
     const auto failure = reading == Reading::Overlapped

@@ -56,6 +56,7 @@ struct FileDigest
 // Opens a regular file, digests it, and hands both back: for front ends that do not use file numbers.
 [[nodiscard]] platform::Result<FileDigest> digestFile(const QString &path,
     const platform::HashedDataFactory &createHashedData, const ReadWatch &watch = {},
-    Reading reading = Reading::OneThread, const platform::FileIdentity *lookedAt = nullptr);
+    Reading reading = Reading::OneThread, const platform::FileIdentity *lookedAt = nullptr,
+    const platform::Below *below = nullptr);
 
 } // namespace digest

@@ -1,5 +1,6 @@
 #include "many/ReadRun.h"
 
+#include "Texts.h"
 #include "batch/BatchService.h"
 #include "batch/FileWalk.h"
 #include "batch/ListParser.h"
@@ -18,6 +19,7 @@ struct Plan
     qsizetype row = 0;
     QString path;
     bool read = false;
+    platform::Below below;
 };
 
 FoundFile fromInput(const batch::Input &input, const QString &sharedFolder)
@@ -27,8 +29,11 @@ FoundFile fromInput(const batch::Input &input, const QString &sharedFolder)
     file.shownName = ReadRun::nameBelow(sharedFolder, input.path);
     file.isLink = input.isLink;
     file.size = input.target.size;
+    file.below = input.below;
     if (!input.problem.isEmpty())
         file.problem = input.problem;
+    else if (input.below && input.isLink)
+        file.problem = texts::symbolicLinkNotFollowed(); // it could lead out of the tree
     else if (input.target.kind == platform::FileKind::Missing)
         file.problem = platform::errorDescription(platform::FileNotFound);
     else if (input.target.kind != platform::FileKind::Regular)
@@ -122,6 +127,7 @@ void ReadRun::work()
     const auto nextFound = [&]() -> std::optional<FoundFile> {
         if (m_source == Source::Files) {
             const auto input = walk.next();
+            m_hiddenLeftOut.store(walk.hiddenLeftOut(), std::memory_order_relaxed);
             if (!input)
                 return std::nullopt;
             return fromInput(*input, m_sharedFolder);
@@ -166,11 +172,12 @@ void ReadRun::work()
                 m_allFound.store(true, std::memory_order_relaxed);
                 return std::nullopt;
             }
-            Plan plan { rows++, file->path, file->problem.isEmpty() };
+            Plan plan { rows++, file->path, file->problem.isEmpty(), file->below };
             found(std::move(*file));
             return plan;
         },
-        [](const Plan &plan) { return plan.read ? std::optional<QString>(plan.path) : std::nullopt; });
+        [](const Plan &plan) { return plan.read ? std::optional<QString>(plan.path) : std::nullopt; }, {},
+        [](const Plan &plan) { return plan.below; });
 
     bool cancelled = false;
     const auto tick = [&] {

@@ -337,6 +337,9 @@ void frmVariosArchivos::showSummary()
         if (m_model->count(state) > 0)
             parts << plural(m_model->count(state), words.first, words.second);
     }
+    if (const qsizetype hidden = m_run ? m_run->hiddenLeftOut() : 0; hidden > 0)
+        parts << plural(hidden, QStringLiteral("%1 nombre oculto sin incluir"),
+            QStringLiteral("%1 nombres ocultos sin incluir"));
     QString text = parts.join(QStringLiteral(" · "));
     if (!m_readsOver)
         text += m_stopped ? QStringLiteral(" · deteniendo la lectura…") : QStringLiteral(" · leyendo…");
@@ -585,7 +588,7 @@ void frmVariosArchivos::renameOne(qsizetype i)
         m_model->setOutcome(i, kept, QStringLiteral("es el mismo archivo que otra fila, ya renombrado"));
         return;
     }
-    if (const auto failed = batch::renameIfUnchanged(path, row.identity, newPath)) {
+    if (const auto failed = batch::renameIfUnchanged(path, row.identity, newPath, &row.file.below)) {
         m_model->setOutcome(i, State::Failed, renameFailureText(*failed, newPath));
         return;
     }
