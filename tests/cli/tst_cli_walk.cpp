@@ -6,6 +6,8 @@
 
 #include "TestSupport.h"
 
+#include <QDirIterator>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QtTest>
 
