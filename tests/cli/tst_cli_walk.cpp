@@ -146,7 +146,7 @@ private Q_SLOTS:
         const QString tree = dir.filePath(QStringLiteral("arbol"));
         const QString outside = dir.filePath(QStringLiteral("fuera"));
         const QString q = QStringLiteral("q_") + QString::fromLatin1(Zeros) + QStringLiteral(".txt");
-        for (const QString folder : { QStringLiteral("a"), QStringLiteral("b") }) {
+        for (const QString &folder : { QStringLiteral("a"), QStringLiteral("b") }) {
             QVERIFY(put(tree + u'/' + folder + QStringLiteral("/p.txt"), "p"));
             QVERIFY(put(tree + u'/' + folder + u'/' + q, "q"));
         }
