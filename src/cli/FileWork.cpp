@@ -220,7 +220,7 @@ Plan planFor(Command command, bool renames, const Input &input)
         // The name is taken apart before the file is read, so a name without "." is refused unread.
         const QString fileName = naming::fileNameOf(input.path);
         plan.parts = naming::splitName(fileName);
-        plan.tag = naming::readTag(fileName);
+        plan.tag = naming::readGeneratedTag(fileName);
         if (!plan.parts)
             plan.settled = failure(input.path, texts::noValidExtension());
         else if (input.isLink && input.target.kind != FileKind::Missing)
@@ -228,15 +228,18 @@ Plan planFor(Command command, bool renames, const Input &input)
         break;
     }
     case Command::Corroborar:
-        plan.tag = naming::readTag(naming::fileNameOf(input.path));
+        plan.tag = naming::readGeneratedTag(naming::fileNameOf(input.path));
         if (!plan.tag && input.target.kind != FileKind::Missing)
             plan.settled = notTagged(input.path);
         break;
     }
+    // A link met in a walk could lead out of the tree: it is never opened.
+    if (!plan.settled && input.below && input.isLink)
+        plan.settled = failure(input.path, texts::symbolicLinkNotFollowed());
     if (plan.settled || input.target.kind == FileKind::Missing)
         return plan;
-    // Refused without opening: a pipe would hurt its writer, a device could be a terminal.
     if (input.target.kind != FileKind::Regular) {
+        // Refused without opening: a pipe would hurt its writer, a device could be a terminal.
         plan.settled = failure(input.path, failureText(platform::notRegularFile()));
     } else if (renames && isOwnOutput(input.target)) {
         plan.settled

@@ -105,6 +105,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             return parsed;
         } else if (argument == QStringLiteral("-r") || argument == QStringLiteral("--recursivo")) {
             options.recursive = true;
+        } else if (argument == QStringLiteral("--ocultos")) {
+            options.hidden = true;
         } else if (argument == QStringLiteral("--cambiar")) {
             options.retag = true;
         } else if (argument == QStringLiteral("--minusculas")) {
@@ -241,7 +243,9 @@ Opciones:
                           las líneas sin nombre de algoritmo (si no, lo dice el nombre de
                           la lista, SHA256SUMS o *.sha256, y si no, el largo del HASH)
   -r, --recursivo         recorre las carpetas dadas y sus subcarpetas, cada una en el
-                          orden de los bytes de sus nombres
+                          orden de los bytes de sus nombres; no sigue los enlaces y deja
+                          fuera los nombres que empiezan con «.»
+  --ocultos               con -r, incluye los nombres que empiezan con «.»
   -j N                    calcula N archivos a la vez (por omisión, uno por procesador)
   -h, --help, --ayuda     muestra esta ayuda
   -v, --version           muestra la versión

@@ -18,6 +18,7 @@ struct Options
 {
     Command command = Command::Consultar;
     bool recursive = false;
+    bool hidden = false; // --ocultos: walks take in names that begin with "."
     bool retag = false; // --cambiar
     int jobs = 0; // 0: one per processor
     QStringList files; // for comprobar: the lists

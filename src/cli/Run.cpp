@@ -281,6 +281,11 @@ int runFiles(const Options &options, const RunStreams &streams, Outputs &io)
     batch::FileWalk walk(options.files, options.recursive,
         renames || streams.progress ? batch::FileWalk::Looks::EveryFile
                                     : batch::FileWalk::Looks::OnlyWhatTheListingCannotTell);
+    walk.includeHidden(options.hidden);
+    // A list written to a file inside the tree would list itself, half written.
+    const auto output = platform::identityOfDescriptor(::fileno(streams.out));
+    if (output && output->kind == platform::FileKind::Regular)
+        walk.leaveOut(*output);
     Planner planner(options);
     batch::BatchService<Plan>::Settings settings;
     settings.read = readSettings(options, streams.switches);
@@ -305,7 +310,8 @@ int runFiles(const Options &options, const RunStreams &streams, Outputs &io)
         [](const Plan &plan) {
             return plan.needsDigest() ? std::optional<QString>(plan.path()) : std::nullopt;
         },
-        [](const Plan &plan) { return plan.input.target; });
+        [](const Plan &plan) { return plan.input.target; },
+        [](const Plan &plan) { return plan.input.below; });
     service = &files;
     ProgressLine progress(streams.err, streams.progress, streams.progressDelay, -1, -1);
     int worst = Fine;
@@ -332,6 +338,14 @@ int runFiles(const Options &options, const RunStreams &streams, Outputs &io)
         showProgress();
     }
     progress.clear();
+    if (const qsizetype hidden = walk.hiddenLeftOut(); hidden > 0) {
+        if (!io.out.flush())
+            return writeFailure(io, errno);
+        io.err.write({ (QStringLiteral("marbeto-cli: AVISO: ")
+            + plural(hidden, QStringLiteral("%1 nombre oculto sin incluir (use --ocultos)"),
+                QStringLiteral("%1 nombres ocultos sin incluir (use --ocultos)")))
+                           .toUtf8() });
+    }
     return finish(io, worst);
 }
 

@@ -25,6 +25,11 @@ inline QStringList fileNotFound()
         QStringLiteral("corrobore la ubicación del archivo al que quiere generarle HASH") };
 }
 
+inline QString symbolicLinkNotFollowed()
+{
+    return QStringLiteral("es un enlace simbólico: al recorrer una carpeta no se siguen los enlaces");
+}
+
 inline QString symbolicLinkNotRenamed()
 {
     return QStringLiteral(

@@ -245,7 +245,9 @@ private Q_SLOTS:
         const QString differs = QStringLiteral(": DISTINTO (en el nombre %1, en el contenido %2)");
         QCOMPARE(lines(run.out),
             (QStringList { correct + QStringLiteral(": CORRECTO"), changed + differs.arg(wrong, digest),
-                lower + QStringLiteral(": CORRECTO (en minúsculas)"), glued + QStringLiteral(": CORRECTO"),
+                lower + QStringLiteral(": CORRECTO (en minúsculas)"),
+                // Generation always writes "_" before the digest: a name without it is not tagged here.
+                glued + QStringLiteral(": SIN HASH (") + NotTaggedText + u')',
                 QStringLiteral("corto.txt: SIN HASH (") + NotTaggedText + u')',
                 QStringLiteral("sinpunto: SIN HASH (") + NotTaggedText + u')' }));
         QCOMPARE(lines(run.err), QStringList());
@@ -263,8 +265,8 @@ private Q_SLOTS:
                 QStringLiteral("marbeto-cli: falta_%1.txt: no existe el archivo o la carpeta").arg(digest) });
 
         // A tag in lower case is the same digest: --cambiar leaves it.
-        const Ran allCorrect = runCli(
-            folder(), { QStringLiteral("corroborar"), QStringLiteral("--cambiar"), correct, glued, lower });
+        const Ran allCorrect
+            = runCli(folder(), { QStringLiteral("corroborar"), QStringLiteral("--cambiar"), correct, lower });
         QVERIFY(allCorrect.finished);
         QCOMPARE(allCorrect.status, 0);
         QCOMPARE(lines(allCorrect.err), QStringList());
@@ -326,9 +328,10 @@ private Q_SLOTS:
         // A link back up to the walked folder, and a second way into a folder already walked.
         QVERIFY(QFile::link(QStringLiteral(".."), at(QStringLiteral("arbol/a/sub/arriba"))));
         QVERIFY(QFile::link(QStringLiteral("a"), at(QStringLiteral("arbol/enlace"))));
-        const QStringList expected { QStringLiteral("arbol/.oculto"), QStringLiteral("arbol/B.txt"),
-            QStringLiteral("arbol/a/sub/y.txt"), QStringLiteral("arbol/a/z.txt"),
-            QStringLiteral("arbol/a.txt"), QStringLiteral("arbol/b.txt"), QStringLiteral("suelto.txt") };
+        // The hidden name is left out, and said.
+        const QStringList expected { QStringLiteral("arbol/B.txt"), QStringLiteral("arbol/a/sub/y.txt"),
+            QStringLiteral("arbol/a/z.txt"), QStringLiteral("arbol/a.txt"), QStringLiteral("arbol/b.txt"),
+            QStringLiteral("suelto.txt") };
 
         for (const QString &option : { QStringLiteral("-r"), QStringLiteral("--recursivo") }) {
             const Ran run = runCli(folder(),
@@ -336,7 +339,9 @@ private Q_SLOTS:
                     option },
                 { .timeoutMs = 20000 });
             QVERIFY2(run.finished, "the walk did not end");
-            QCOMPARE(lines(run.err), QStringList());
+            QCOMPARE(lines(run.err),
+                QStringList {
+                    QStringLiteral("marbeto-cli: AVISO: 1 nombre oculto sin incluir (use --ocultos)") });
             QCOMPARE(run.status, 0);
             QCOMPARE(lines(run.out), md5sumLines(folder(), expected));
         }

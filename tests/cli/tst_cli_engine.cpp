@@ -609,7 +609,7 @@ private Q_SLOTS:
         };
         std::vector<batch::ReadJob> jobs;
         for (int i = 0; i < files; ++i)
-            jobs.push_back({ platform::decodePath(fixture.path(nameOf(i))), false, false, {} });
+            jobs.push_back({ platform::decodePath(fixture.path(nameOf(i))), false, false, {}, {} });
         batch::DigestBatch digests(std::move(jobs), { reader, 2, factory, {}, {} });
         for (int i = 0; i < files; ++i) {
             const batch::FileResult result = digests.take(std::size_t(i));

@@ -404,7 +404,8 @@ private Q_SLOTS:
         QCOMPARE(WEXITSTATUS(status), 0);
     }
 
-    // Redirected into the folder it tags, the program does not tag its own half-written output.
+    // Redirected into the folder it tags, the program does not tag its own half-written output: the
+    // walk leaves it out without a word.
     void ownOutputIsNotRead()
     {
         Fixture fixture;
@@ -413,9 +414,8 @@ private Q_SLOTS:
         QVERIFY(out >= 0);
         const Ran ran = spawn(fixture.root, { Cli, "generar", "-r", "." }, { .stdoutFd = out });
         ::close(out);
-        QCOMPARE(ran.status, 2);
-        QVERIFY2(ran.err.contains("./salida.log: es el archivo en el que marbeto-cli escribe"),
-            ran.err.constData());
+        QCOMPARE(ran.status, 0);
+        QCOMPARE(ran.err, QByteArray());
         const Listing listing = fixture.listing();
         QVERIFY(listing.count("salida.log"));
         QVERIFY(listing.count("doc_" + md5("doc") + ".txt"));

@@ -236,7 +236,7 @@ private Q_SLOTS:
             QFile file(path(QStringLiteral("grande%1").arg(i)));
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(file.resize(qint64(1) << 30));
-            jobs.push_back({ file.fileName(), false, false, {} });
+            jobs.push_back({ file.fileName(), false, false, {}, {} });
         }
         batch::DigestBatch digests(std::move(jobs), { reader, 2, {}, {}, {} });
         digests.cancel();
@@ -286,12 +286,12 @@ private Q_SLOTS:
                 for (qsizetype k = 0; k < size; ++k)
                     content[k] = char((k * 131 + round * 7 + size) & 0xff);
                 QVERIFY(writeFile(name, content));
-                jobs.push_back({ name, keepOpen, false, {} });
+                jobs.push_back({ name, keepOpen, false, {}, {} });
                 contents.append(content);
             }
-            jobs.push_back({ path(QStringLiteral("no_existe_%1").arg(round)), keepOpen, false, {} });
+            jobs.push_back({ path(QStringLiteral("no_existe_%1").arg(round)), keepOpen, false, {}, {} });
             contents.append(QByteArray());
-            jobs.push_back({ m_dir.path(), keepOpen, false, {} }); // a folder
+            jobs.push_back({ m_dir.path(), keepOpen, false, {}, {} }); // a folder
             contents.append(QByteArray());
         }
         const std::size_t count = jobs.size();
@@ -322,7 +322,8 @@ private Q_SLOTS:
         std::vector<batch::ReadJob> again;
         for (int round = 0; round < 12; ++round)
             for (const qsizetype size : sizes)
-                again.push_back({ path(QStringLiteral("r%1_%2").arg(round).arg(size)), keepOpen, false, {} });
+                again.push_back(
+                    { path(QStringLiteral("r%1_%2").arg(round).arg(size)), keepOpen, false, {}, {} });
         const std::size_t againCount = again.size();
         batch::DigestBatch cut(
             std::move(again), { batch::Reader::Engine, 2, {}, {}, { md5mb::Kernel::Avx512, ring } });
@@ -358,7 +359,7 @@ private Q_SLOTS:
         QFile::remove(renamed);
         QVERIFY(writeFile(file, "leído"));
         batch::DigestBatch digests(
-            { { file, keepOpen, false, {} } }, { batch::Reader::Engine, 1, {}, {}, {} });
+            { { file, keepOpen, false, {}, {} } }, { batch::Reader::Engine, 1, {}, {}, {} });
         const batch::FileResult result = digests.take(0);
         QVERIFY(!result.failure);
         QCOMPARE(bool(result.file), keepOpen);

@@ -104,6 +104,45 @@ private Q_SLOTS:
         QCOMPARE(tag->extension, extension);
     }
 
+    // The bulk modes take only what generation writes; the screens' wider reading stays as it was.
+    void bulkModesTakeOnlyGeneratedTags_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("screensTagged");
+        QTest::addColumn<bool>("bulkTagged");
+        const QString sha256 = QString(Digest + Digest).toLower();
+        const QString fortyHex = Digest + Digest.left(8);
+        QTest::newRow("generated") << QStringLiteral("informe_%1.pdf").arg(Digest) << true << true;
+        QTest::newRow("generated from a stem ending in _")
+            << QStringLiteral("informe__%1.pdf").arg(Digest) << true << true;
+        QTest::newRow("hidden name tagged") << QStringLiteral("_%1.gitignore").arg(Digest) << true << true;
+        QTest::newRow("digest alone") << QStringLiteral("%1.tar.gz").arg(Digest) << true << false;
+        QTest::newRow("no underscore") << QStringLiteral("informe%1.pdf").arg(Digest) << true << false;
+        QTest::newRow("hyphen") << QStringLiteral("informe-%1.pdf").arg(Digest) << true << false;
+        QTest::newRow("sha256 image") << QStringLiteral("img-%1.iso").arg(sha256) << true << false;
+        QTest::newRow("sha256 after underscore") << QStringLiteral("img_%1.iso").arg(sha256) << true << false;
+        QTest::newRow("git pack") << QStringLiteral("pack-%1.pack").arg(fortyHex.toLower()) << true << false;
+        QTest::newRow("31 digits after underscore")
+            << QStringLiteral("informe_%1.pdf").arg(Digest.left(31)) << false << false;
+        QTest::newRow("no dot") << QStringLiteral("informe_%1").arg(Digest) << false << false;
+    }
+
+    void bulkModesTakeOnlyGeneratedTags()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, screensTagged);
+        QFETCH(bool, bulkTagged);
+        QCOMPARE(naming::readTag(name).has_value(), screensTagged);
+        const auto bulk = naming::readGeneratedTag(name);
+        QCOMPARE(bulk.has_value(), bulkTagged);
+        if (bulk) {
+            const auto wide = naming::readTag(name);
+            QCOMPARE(bulk->digest, wide->digest);
+            QCOMPARE(bulk->plainName, wide->plainName);
+            QCOMPARE(bulk->extension, wide->extension);
+        }
+    }
+
     // What the open-file dialog hands back is found again on disk by its bytes, and never guessed.
     void dialogTextFindsTheFile()
     {

@@ -6,6 +6,7 @@
 #include "TestWindows.h"
 
 #include "Texts.h"
+#include "batch/FileWalk.h"
 #include "many/frmVariosArchivos.h"
 #include "platform/RawPath.h"
 #include "shell/frmPrincipal.h"
@@ -163,7 +164,8 @@ private Q_SLOTS:
                                    << "HASH distinto";
         QTest::newRow("no dot") << "sin punto" << State::NotTagged << upper("f") << "Sin HASH";
         QTest::newRow("below a subfolder") << "sub/g.txt" << State::NotTagged << upper("g") << "Sin HASH";
-        QTest::newRow("link") << "enlace.txt" << State::NotTagged << upper(Hola) << "Sin HASH";
+        // A link met in a folder could lead out of it: it is never opened.
+        QTest::newRow("link") << "enlace.txt" << State::Failed << QString() << "no se siguen los enlaces";
     }
     void rowsAndStates()
     {
@@ -220,6 +222,44 @@ private Q_SLOTS:
         // A second press finds nothing left to tag, and says so.
         QTest::mouseClick(button("cmdGenerar"), Qt::LeftButton);
         QCOMPARE(names(), expected);
+    }
+
+    // A folder of the walk swapped for a link to another folder, as the walk is about to enter it or
+    // between the reads and the press: nothing outside is listed, read or renamed. Hidden names are
+    // left out of the walk and counted in the totals.
+    void swappedFolderNeverLeadsOut()
+    {
+        put(QStringLiteral("arbol/a/p.txt"), "p");
+        put(QStringLiteral("arbol/b/p.txt"), "p");
+        put(QStringLiteral("arbol/.oculto.txt"), "o");
+        put(QStringLiteral("fuera/p.txt"), "fuera");
+        const auto swap = [this](const QString &folder, const QString &setAside) {
+            QCOMPARE(::rename(QFile::encodeName(path(folder)).constData(),
+                         QFile::encodeName(path(setAside)).constData()),
+                0);
+            QCOMPARE(::symlink("../fuera", QFile::encodeName(path(folder)).constData()), 0);
+        };
+        batch::FileWalk::setBeforeDescent([&](const QString &folder) {
+            if (folder.endsWith(QStringLiteral("arbol/b")))
+                swap(QStringLiteral("arbol/b"), QStringLiteral("apartada-b"));
+        });
+        const auto unhook = qScopeGuard([] { batch::FileWalk::setBeforeDescent({}); });
+        openWindow(Purpose::Generar, { path(QStringLiteral("arbol")) });
+        waitSettled();
+        QCOMPARE(m_window->model().size(), 1);
+        QCOMPARE(row(QStringLiteral("a/p.txt")).digest, upper("p"));
+        QVERIFY(control<QLabel>(m_window, QLatin1StringView("lblResumen"))
+                    ->text()
+                    .contains(QStringLiteral("1 nombre oculto sin incluir")));
+
+        swap(QStringLiteral("arbol/a"), QStringLiteral("apartada-a"));
+        m_test->messages.answers = { platform::vbYes };
+        QTest::mouseClick(button("cmdGenerar"), Qt::LeftButton);
+        waitSettled();
+        QCOMPARE(row(QStringLiteral("a/p.txt")).state, State::Failed);
+        QCOMPARE(names(),
+            (QStringList { "apartada-a/p.txt", "apartada-b/p.txt", "arbol/.oculto.txt", "fuera/p.txt" }));
+        QCOMPARE(readFile(path(QStringLiteral("fuera/p.txt"))), QByteArray("fuera"));
     }
 
     // A file changed after its read, written during it or held open for writing at the press is not

@@ -48,12 +48,16 @@ public:
 
     // What a walk saw of a plan's file, if anything (see ReadJob::lookedAt).
     using LookedAt = std::function<platform::FileIdentity(const Plan &)>;
+    // Where a walk found a plan's file, if it did (see ReadJob::below).
+    using BelowOf = std::function<platform::Below(const Plan &)>;
 
-    BatchService(Settings settings, NextPlan nextPlan, PathToRead pathToRead, LookedAt lookedAt = {})
+    BatchService(Settings settings, NextPlan nextPlan, PathToRead pathToRead, LookedAt lookedAt = {},
+        BelowOf belowOf = {})
         : m_settings(std::move(settings))
         , m_nextPlan(std::move(nextPlan))
         , m_pathToRead(std::move(pathToRead))
         , m_lookedAt(std::move(lookedAt))
+        , m_belowOf(std::move(belowOf))
     {
         if (!m_settings.read.spares)
             m_settings.read.spares = makeReaderSpares();
@@ -168,7 +172,8 @@ private:
         for (const Plan &plan : batch.plans) {
             const auto path = m_pathToRead(plan);
             jobs.push_back({ path.value_or(QString()), m_settings.keepOpen, !path.has_value(),
-                path && m_lookedAt ? m_lookedAt(plan) : platform::FileIdentity {}, m_settings.lease });
+                path && m_lookedAt ? m_lookedAt(plan) : platform::FileIdentity {},
+                path && m_belowOf ? m_belowOf(plan) : platform::Below {}, m_settings.lease });
             if (m_settings.algorithmOf)
                 std::tie(jobs.back().algorithm, jobs.back().digestBytes) = m_settings.algorithmOf(plan);
         }
@@ -181,6 +186,7 @@ private:
     NextPlan m_nextPlan;
     PathToRead m_pathToRead;
     LookedAt m_lookedAt;
+    BelowOf m_belowOf;
     Batch m_current;
     Batch m_next;
     std::size_t m_index = 0;

@@ -185,11 +185,11 @@ private:
             return result;
         try {
             const bool md5 = !job.algorithm || job.algorithm->isMd5();
-            auto digested = md5 ? digest::digestFile(
-                                job.path, m_createHashedData, watch(), m_reading, &job.lookedAt, job.lease)
+            auto digested = md5 ? digest::digestFile(job.path, m_createHashedData, watch(), m_reading,
+                                &job.lookedAt, &job.below, job.lease)
                                 : digest::digestFileWith(job.path, *job.algorithm,
                                     job.digestBytes > 0 ? job.digestBytes : job.algorithm->bytes, watch(),
-                                    m_reading, &job.lookedAt);
+                                    m_reading, &job.lookedAt, &job.below);
             if (!digested)
                 return failed(digested.failure());
             result.digest = digested->digest;
@@ -313,8 +313,8 @@ private:
                 return;
             }
             try {
-                auto opened
-                    = platform::OpenedFile::open(job.path, platform::OpenedFile::Access::Read, &job.lookedAt);
+                auto opened = platform::OpenedFile::open(
+                    job.path, platform::OpenedFile::Access::Read, &job.lookedAt, &job.below);
                 if (!opened) {
                     publish(i, failed(opened.failure()));
                     return;
@@ -605,20 +605,27 @@ platform::Status renameWhatWasRead(
 {
     if (const auto changed = file.checkUnchanged(path))
         return changed;
+    if (file.below())
+        return platform::renameNoReplace(path, newPath, &file.below(), &file.identityAtOpen());
     return platform::renameNoReplace(path, newPath);
 }
 
-platform::Status renameIfUnchanged(
-    const QString &path, const platform::FileIdentity &atRead, const QString &newPath)
+platform::Status renameIfUnchanged(const QString &path, const platform::FileIdentity &atRead,
+    const QString &newPath, const platform::Below *below)
 {
-    const auto now = platform::identityOf(path, platform::Links::DoNotFollow);
-    if (!now)
-        return now.failure();
-    if (now->kind == platform::FileKind::Missing)
-        return platform::failureFromErrno(ENOENT);
-    if (!now->sameState(atRead))
-        return platform::changedAfterReading();
-    auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read, &now.value());
+    // A walked file is reached down from its walk's root only: its path is never looked up again.
+    const bool beneath = below && *below;
+    if (!beneath) {
+        const auto now = platform::identityOf(path, platform::Links::DoNotFollow);
+        if (!now)
+            return now.failure();
+        if (now->kind == platform::FileKind::Missing)
+            return platform::failureFromErrno(ENOENT);
+        if (!now->sameState(atRead))
+            return platform::changedAfterReading();
+    }
+    auto opened = platform::OpenedFile::open(
+        path, platform::OpenedFile::Access::Read, &atRead, beneath ? below : nullptr);
     if (!opened)
         return opened.failure();
     platform::OpenedFile &file = *opened.value();

@@ -27,6 +27,7 @@ struct ReadJob
     // The file as a walk just saw it (kind Missing: not looked at): a regular file is then opened
     // without looking again, and a small lone one is read without a thread of its own.
     platform::FileIdentity lookedAt;
+    platform::Below below {}; // found by a walk: opened down from its root
     // A read lease is taken before the read: the file's name may change after it.
     bool lease = false;
     // The digest to take: nothing is MD5. Files of other algorithms are read one chain each.
@@ -146,8 +147,9 @@ private:
 
 // The same check for a file read earlier and closed since: `path` must still name a regular file in
 // the state `atRead` recorded (same file, size and times), and no one may have it open for writing: the
-// file is opened again under a read lease for the rename, and closed after it.
-[[nodiscard]] platform::Status renameIfUnchanged(
-    const QString &path, const platform::FileIdentity &atRead, const QString &newPath);
+// file is opened again under a read lease for the rename, and closed after it. A file found by a walk
+// (`below`) is looked at and renamed down from the walk's root.
+[[nodiscard]] platform::Status renameIfUnchanged(const QString &path, const platform::FileIdentity &atRead,
+    const QString &newPath, const platform::Below *below = nullptr);
 
 } // namespace batch

@@ -215,7 +215,7 @@ platform::Status hashOpenedFileOverlapped(
 
 platform::Result<FileDigest> digestFile(const QString &path,
     const platform::HashedDataFactory &createHashedData, const ReadWatch &watch, Reading reading,
-    const platform::FileIdentity *lookedAt, bool lease)
+    const platform::FileIdentity *lookedAt, const platform::Below *below, bool lease)
 {
     std::unique_ptr<platform::HashedData> hashed;
     try {
@@ -224,7 +224,7 @@ platform::Result<FileDigest> digestFile(const QString &path,
         // Only the tests' stand-in fails here.
         return platform::Failure { error.number(), error.description() };
     }
-    auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read, lookedAt);
+    auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read, lookedAt, below);
     if (!opened)
         return opened.failure();
     if (lease)
@@ -246,12 +246,13 @@ platform::Failure noHasher(const Algorithm &algorithm)
 }
 
 platform::Result<FileDigest> digestFileWith(const QString &path, const Algorithm &algorithm, int length,
-    const ReadWatch &watch, Reading reading, const platform::FileIdentity *lookedAt)
+    const ReadWatch &watch, Reading reading, const platform::FileIdentity *lookedAt,
+    const platform::Below *below)
 {
     const auto hasher = algorithm.makeHasher(length);
     if (!hasher)
         return noHasher(algorithm);
-    auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read, lookedAt);
+    auto opened = platform::OpenedFile::open(path, platform::OpenedFile::Access::Read, lookedAt, below);
     if (!opened)
         return opened.failure();
     const auto feed = [&](QByteArrayView data) { hasher->update(data); };

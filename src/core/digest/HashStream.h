@@ -60,13 +60,13 @@ struct FileDigest
 [[nodiscard]] platform::Result<FileDigest> digestFile(const QString &path,
     const platform::HashedDataFactory &createHashedData, const ReadWatch &watch = {},
     Reading reading = Reading::OneThread, const platform::FileIdentity *lookedAt = nullptr,
-    bool lease = false);
+    const platform::Below *below = nullptr, bool lease = false);
 
 // As digestFile, with a hasher of the table's: `length` bytes of `algorithm`'s digest, in upper-case
 // hexadecimal digits.
 [[nodiscard]] platform::Result<FileDigest> digestFileWith(const QString &path, const Algorithm &algorithm,
     int length, const ReadWatch &watch = {}, Reading reading = Reading::OneThread,
-    const platform::FileIdentity *lookedAt = nullptr);
+    const platform::FileIdentity *lookedAt = nullptr, const platform::Below *below = nullptr);
 
 // The failure when an algorithm's library cannot be had.
 [[nodiscard]] platform::Failure noHasher(const Algorithm &algorithm);

@@ -52,6 +52,19 @@ std::optional<TaggedName> readTag(const QString &fileName)
     return tag;
 }
 
+std::optional<TaggedName> readGeneratedTag(const QString &fileName)
+{
+    auto tag = readTag(fileName);
+    if (!tag)
+        return tag;
+    // readTag drops the "_" it finds before the digest; the digest must follow one, and no further
+    // hexadecimal digit may come before that "_" and the digest's own 32 (a longer digest).
+    const qsizetype stemLength = fileName.size() - tag->extension.size();
+    if (stemLength <= DigestLength || fileName.at(stemLength - DigestLength - 1) != u'_')
+        return std::nullopt;
+    return tag;
+}
+
 QString fileNameOf(const QString &path)
 {
     return path.mid(path.lastIndexOf(platform::PathSeparator) + 1);

@@ -29,6 +29,10 @@ struct TaggedName
 // Only a stem that ends in 32 hexadecimal digits (either case) carries a digest; any other name,
 // one without "." included, is not tagged.
 [[nodiscard]] std::optional<TaggedName> readTag(const QString &fileName);
+// The stricter reading of the bulk modes, which rename many files without asking about each: only the
+// names generation writes, a stem ending in "_" and exactly 32 hexadecimal digits. A published digest
+// of another kind (img-<sha256>.iso, pack-<40 hex>.pack) is not a tag there.
+[[nodiscard]] std::optional<TaggedName> readGeneratedTag(const QString &fileName);
 [[nodiscard]] bool isDigestText(QStringView text);
 
 // The characters after the last separator; the whole path when it holds none.

@@ -4,6 +4,7 @@
 #include "platform/ReadLease.h"
 #include "platform/VbError.h"
 
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <algorithm>
@@ -19,9 +20,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 #include <utility>
@@ -111,6 +114,88 @@ Failure notRegular()
 {
     return withReason(
         PathAccess, QStringLiteral("no es un archivo común (carpeta, tubería, socket o dispositivo)"));
+}
+
+// The part of `path` below the root, as bytes.
+QByteArray relativeBytes(const Below &below, const QString &path)
+{
+    return encodePath(path.mid(below.from));
+}
+
+// Opens `relative` down from `root` without passing through a link or leaving the root: the
+// descriptor, or the negative errno. openat2 does it in one call; where the kernel lacks it, one
+// openat a step, each refusing a link.
+int openBeneath(int root, const QByteArray &relative, int flags)
+{
+    if (relative.isEmpty())
+        return -ENOENT;
+    open_how how {};
+    how.flags = quint64(flags | O_NOFOLLOW | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    for (int tries = 0; tries < 8; ++tries) {
+        const long fd = ::syscall(SYS_openat2, root, relative.constData(), &how, sizeof how);
+        if (fd >= 0)
+            return int(fd);
+        if (errno == EAGAIN || errno == EINTR)
+            continue; // a rename elsewhere in the tree raced the lookup
+        if (errno != ENOSYS && errno != EPERM)
+            return -errno;
+        break;
+    }
+    const QList<QByteArray> steps = relative.split('/');
+    int at = root;
+    int owned = -1;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QByteArray &step = steps.at(i);
+        const bool last = i + 1 == steps.size();
+        if (step == "..") {
+            if (owned >= 0)
+                ::close(owned);
+            return -EXDEV;
+        }
+        if (step.isEmpty() || (step == "." && !last))
+            continue;
+        const int next = ::openat(at, step.constData(),
+            last ? flags | O_NOFOLLOW | O_CLOEXEC : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        if (owned >= 0)
+            ::close(owned);
+        if (next < 0)
+            return -err;
+        if (last)
+            return next;
+        at = owned = next;
+    }
+    if (owned >= 0)
+        ::close(owned);
+    return -ENOENT;
+}
+
+// Renames `from` to `to` relative to the folders given (AT_FDCWD: by path), never replacing.
+Status renameNoReplaceAt(int fromDir, const char *from, int toDir, const char *to)
+{
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
+        return std::nullopt;
+    if (errno != EINVAL && errno != ENOSYS)
+        return failureFromErrno(errno);
+    // A file system without an atomic no-replace rename: a hard link fails on a taken name too.
+    if (::linkat(fromDir, from, toDir, to, 0) == 0) {
+        if (::unlinkat(fromDir, from, 0) == 0)
+            return std::nullopt;
+        const int err = errno;
+        ::unlinkat(toDir, to, 0);
+        return failureFromErrno(err);
+    }
+    if (errno != EPERM && errno != EXDEV && errno != ENOSYS)
+        return failureFromErrno(errno);
+    struct stat st
+    {
+    };
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return failureFromErrno(EEXIST);
+    if (::renameat(fromDir, from, toDir, to) != 0)
+        return failureFromErrno(errno);
+    return std::nullopt;
 }
 
 } // namespace
@@ -232,6 +317,51 @@ void setFileClock(FileClock clock)
     fileClock() = std::move(clock);
 }
 
+Result<std::shared_ptr<const Folder>> Folder::open(const QString &path)
+{
+    const int fd = ::open(PathBytes(path).data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failureFromErrno(errno);
+    return std::shared_ptr<const Folder>(std::make_shared<Folder>(fd));
+}
+
+Result<std::shared_ptr<const Folder>> Folder::openEntry(const Folder &parent, const QByteArray &name)
+{
+    const int fd = ::openat(parent.m_fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return failureFromErrno(errno);
+    return std::shared_ptr<const Folder>(std::make_shared<Folder>(fd));
+}
+
+Folder::~Folder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+Result<FileIdentity> Folder::entryIdentity(const QByteArray &name, Links links) const
+{
+    struct stat st
+    {
+    };
+    if (::fstatat(m_fd, name.constData(), &st, links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileIdentity {};
+        return failureFromErrno(errno);
+    }
+    return identityFrom(st);
+}
+
+Result<FileIdentity> Folder::identity() const
+{
+    struct stat st
+    {
+    };
+    if (::fstat(m_fd, &st) != 0)
+        return failureFromErrno(errno);
+    return identityFrom(st);
+}
+
 Result<FileIdentity> identityOf(const QString &path, Links links)
 {
     if (path.isEmpty())
@@ -249,12 +379,31 @@ Result<FileIdentity> identityOf(const QString &path, Links links)
     return identityFrom(st);
 }
 
-Result<std::unique_ptr<OpenedFile>> OpenedFile::open(
-    const QString &path, Access access, const FileIdentity *lookedAt)
+namespace {
+
+// Opens the file the way its place asks: below a walk's root, or by its path.
+int openDescriptor(const QString &path, const Below *below, int flags)
 {
+    if (below && *below)
+        return openBeneath(below->root->descriptor(), relativeBytes(*below, path), flags);
+    const int fd = ::open(PathBytes(path).data(), flags | O_CLOEXEC);
+    return fd < 0 ? -errno : fd;
+}
+
+} // namespace
+
+Result<std::unique_ptr<OpenedFile>> OpenedFile::open(
+    const QString &path, Access access, const FileIdentity *lookedAt, const Below *below)
+{
+    // Below a root the path is not looked at: the open itself refuses links, and what it opened is
+    // looked at through its descriptor.
+    const bool beneath = below && *below;
+    FileIdentity unseen;
+    unseen.kind = FileKind::Regular;
     const Result<FileIdentity> before = lookedAt && lookedAt->kind == FileKind::Regular
         ? Result<FileIdentity>(*lookedAt)
-        : identityOf(path, Links::Follow);
+        : beneath ? Result<FileIdentity>(unseen)
+                  : identityOf(path, Links::Follow);
     if (!before)
         return before.failure();
     if (before->kind == FileKind::Missing)
@@ -264,9 +413,9 @@ Result<std::unique_ptr<OpenedFile>> OpenedFile::open(
 
     const int mode = access == Access::Read ? O_RDONLY : O_RDWR;
     // O_NONBLOCK and O_NOCTTY in case the entry was swapped for a pipe or a device since it was looked at.
-    const int fd = ::open(PathBytes(path).data(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openDescriptor(path, below, mode | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return failureFromErrno(errno);
+        return failureFromErrno(-fd);
     struct stat st
     {
     };
@@ -306,6 +455,8 @@ Result<std::unique_ptr<OpenedFile>> OpenedFile::open(
     file->m_fd = fd;
     file->m_access = access;
     file->m_atOpen = identityFrom(st);
+    if (beneath)
+        file->m_below = *below;
     return file;
 }
 
@@ -365,6 +516,8 @@ Status OpenedFile::checkUnchanged(const QString &path) const
         return now.failure();
     if (!now->sameState(m_atOpen))
         return changedAfterReading();
+    if (m_below)
+        return std::nullopt;
     const auto atPath = identityOf(path, Links::DoNotFollow);
     if (!atPath)
         return atPath.failure();
@@ -401,34 +554,55 @@ bool OpenedFile::sizeMeansNothing() const
     return platform::sizesMeanNothing(m_fd, m_atOpen.device);
 }
 
-Status renameNoReplace(const QString &fromPath, const QString &toPath)
+Status renameNoReplace(
+    const QString &fromPath, const QString &toPath, const Below *below, const FileIdentity *expected)
 {
-    const QByteArray from = encodePath(fromPath);
-    const QByteArray to = encodePath(toPath);
-    if (from.isEmpty() || to.isEmpty())
-        return failureFromErrno(ENOENT);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return std::nullopt;
-    if (errno != EINVAL && errno != ENOSYS)
-        return failureFromErrno(errno);
-    // A file system without an atomic no-replace rename: a hard link fails on a taken name too.
-    if (::link(from.constData(), to.constData()) == 0) {
-        if (::unlink(from.constData()) == 0)
-            return std::nullopt;
-        const int err = errno;
-        ::unlink(to.constData());
-        return failureFromErrno(err);
+    if (!below || !*below) {
+        const QByteArray from = encodePath(fromPath);
+        const QByteArray to = encodePath(toPath);
+        if (from.isEmpty() || to.isEmpty())
+            return failureFromErrno(ENOENT);
+        if (expected) {
+            const auto now = identityOf(fromPath, Links::DoNotFollow);
+            if (!now)
+                return now.failure();
+            if (now->kind == FileKind::Missing)
+                return failureFromErrno(ENOENT);
+            if (!now->sameState(*expected))
+                return changedAfterReading();
+        }
+        return renameNoReplaceAt(AT_FDCWD, from.constData(), AT_FDCWD, to.constData());
     }
-    if (errno != EPERM && errno != EXDEV && errno != ENOSYS)
-        return failureFromErrno(errno);
-    struct stat st
-    {
-    };
-    if (::lstat(to.constData(), &st) == 0)
-        return failureFromErrno(EEXIST);
-    if (::rename(from.constData(), to.constData()) != 0)
-        return failureFromErrno(errno);
-    return std::nullopt;
+    // The entry is looked at and renamed through one descriptor of its folder, opened down from the
+    // root: whatever is swapped on the way, the rename stays in the folder that was looked at.
+    const QByteArray relative = relativeBytes(*below, fromPath);
+    const qsizetype slash = relative.lastIndexOf('/');
+    const QByteArray name = relative.mid(slash + 1);
+    const QByteArray newName = encodePath(toPath.mid(toPath.lastIndexOf(u'/') + 1));
+    if (name.isEmpty() || newName.isEmpty())
+        return failureFromErrno(ENOENT);
+    int folder = below->root->descriptor();
+    int owned = -1;
+    if (slash > 0) {
+        owned = openBeneath(folder, relative.left(slash), O_PATH | O_DIRECTORY);
+        if (owned < 0)
+            return failureFromErrno(-owned);
+        folder = owned;
+    }
+    const auto closeFolder = qScopeGuard([owned] {
+        if (owned >= 0)
+            ::close(owned);
+    });
+    if (expected) {
+        struct stat st
+        {
+        };
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return failureFromErrno(errno);
+        if (!identityFrom(st).sameState(*expected))
+            return changedAfterReading();
+    }
+    return renameNoReplaceAt(folder, name.constData(), folder, newName.constData());
 }
 
 namespace {
@@ -494,12 +668,41 @@ void sortByName(Entry *first, Entry *last, const char *names, unsigned depth, st
 
 } // namespace
 
-Result<FolderListing> listFolderCompact(const QString &folder)
+class ListingBuilder
+{
+public:
+    // Lists what `dir` holds and closes it.
+    static Result<FolderListing> list(DIR *dir, const FileIdentity *leaveOut);
+};
+
+Result<FolderListing> listFolderCompact(const QString &folder, const FileIdentity *leaveOut)
 {
     const QByteArray folderBytes = encodePath(folder);
     DIR *dir = ::opendir(folderBytes.constData());
     if (!dir)
         return failureFromErrno(errno);
+    return ListingBuilder::list(dir, leaveOut);
+}
+
+Result<FolderListing> listFolderCompact(const Folder &folder, const FileIdentity *leaveOut)
+{
+    // The listing reads through a descriptor of its own, which closedir closes; the folder stays open.
+    const int fd = ::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return failureFromErrno(errno);
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return failureFromErrno(err);
+    }
+    // A duplicate shares its position with the folder's descriptor, which a listing before may have moved.
+    ::rewinddir(dir);
+    return ListingBuilder::list(dir, leaveOut);
+}
+
+Result<FolderListing> ListingBuilder::list(DIR *dir, const FileIdentity *leaveOut)
+{
     FolderListing listing;
     for (;;) {
         // readdir tells its end from an error only by errno, which anything in the loop may have set.
@@ -510,6 +713,15 @@ Result<FolderListing> listFolderCompact(const QString &folder)
         const QByteArrayView name(entry->d_name);
         if (name == "." || name == "..")
             continue;
+        if (leaveOut && quint64(entry->d_ino) == leaveOut->inode) {
+            // The inode in a listing is a hint; the entry itself says whether it is that file.
+            struct stat st
+            {
+            };
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                && identityFrom(st).sameFile(*leaveOut))
+                continue;
+        }
         FileKind kind = FileKind::Other;
         switch (entry->d_type) {
         case DT_REG:

@@ -59,6 +59,43 @@ void setFileClock(FileClock clock);
 // The failure an errno value stands for, with a Spanish reason.
 [[nodiscard]] Failure failureFromErrno(int err);
 
+// A folder held open by its descriptor, so that what lies below it is reached from it and never by
+// resolving its path again: a folder swapped for a link meanwhile cannot lead anywhere else.
+class Folder
+{
+public:
+    // A folder the person named: a link to a folder is followed, since they chose it.
+    [[nodiscard]] static Result<std::shared_ptr<const Folder>> open(const QString &path);
+    // The entry `name` of `parent`, only when it is a folder itself and not a link to one.
+    [[nodiscard]] static Result<std::shared_ptr<const Folder>> openEntry(
+        const Folder &parent, const QByteArray &name);
+    // The state of the entry `name` in this folder, without going through the path again.
+    [[nodiscard]] Result<FileIdentity> entryIdentity(const QByteArray &name, Links links) const;
+    [[nodiscard]] Result<FileIdentity> identity() const;
+    [[nodiscard]] int descriptor() const { return m_fd; }
+
+    explicit Folder(int fd)
+        : m_fd(fd)
+    { }
+    ~Folder();
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+
+private:
+    int m_fd;
+};
+
+// Where a file found by a walk lies: below the walk's root, held open, along the part of its path that
+// starts at `from`. Opens and renames go down from the root and refuse any link on the way, so they
+// never leave the tree, however long after the walk they come. Empty for a file named by itself, which
+// is reached by its path.
+struct Below
+{
+    std::shared_ptr<const Folder> root;
+    qsizetype from = 0;
+    [[nodiscard]] explicit operator bool() const { return root != nullptr; }
+};
+
 // A regular file open for reading (or reading and writing), with the state it had when opened.
 class OpenedFile
 {
@@ -70,8 +107,9 @@ public:
     // `lookedAt` is the entry's state when the caller has just looked at it (a walk of its folder):
     // a regular file is then opened without looking again. Without a device and inode (a folder's
     // listing told only its kind), the open takes whatever regular file it finds there.
-    [[nodiscard]] static Result<std::unique_ptr<OpenedFile>> open(
-        const QString &path, Access access, const FileIdentity *lookedAt = nullptr);
+    // A file `below` a walk's root is opened from the root, never through a link.
+    [[nodiscard]] static Result<std::unique_ptr<OpenedFile>> open(const QString &path, Access access,
+        const FileIdentity *lookedAt = nullptr, const Below *below = nullptr);
 
     // The file as a Qt device, set up on first use: many files are only read by number.
     [[nodiscard]] QFile &device();
@@ -86,8 +124,11 @@ public:
 
     // Whether `path` still names this very file, in the state it had when opened, so that renaming
     // the path renames what was read. A link at `path` is not the file. A file under a read lease must
-    // also have kept it: no one opened it for writing since.
+    // also have kept it: no one opened it for writing since. A file opened below a root is only
+    // checked here through its descriptor: its rename looks at the entry itself.
     [[nodiscard]] Status checkUnchanged(const QString &path) const;
+    // Where the file was opened from, when it was found by a walk.
+    [[nodiscard]] const Below &below() const { return m_below; }
 
     // Asks the kernel to say when anyone opens this file for writing (a read lease, held until the file
     // is closed), before its read, so that a name given from the read is the content's. Fails, with
@@ -117,6 +158,7 @@ private:
     bool m_qtOwnsHandle = false;
     std::unique_ptr<QFile> m_file; // made on first use: most files are only read by number
     FileIdentity m_atOpen;
+    Below m_below;
 };
 
 // Called after every OpenedFile::readAt that gave bytes, on the reading thread, with the file and the
@@ -143,7 +185,11 @@ void setReadHook(ReadHook hook);
 [[nodiscard]] Failure keepsChanging();
 
 // Renames a file. Never replaces: a taken name fails with 58 and both files stay as they were.
-[[nodiscard]] Status renameNoReplace(const QString &from, const QString &to);
+// `below`: the file lies below a walk's root, and `to` is in the same folder; the entry is renamed
+// through a descriptor of its folder opened down from the root, after the entry seen through that
+// same descriptor is found to be in the state `expected` (when given).
+[[nodiscard]] Status renameNoReplace(const QString &from, const QString &to, const Below *below = nullptr,
+    const FileIdentity *expected = nullptr);
 
 struct FolderEntry
 {
@@ -163,11 +209,16 @@ public:
     [[nodiscard]] FolderEntry at(std::size_t i) const;
     [[nodiscard]] FileKind kindAt(std::size_t i) const { return m_entries[i].kind; }
     [[nodiscard]] qsizetype nameLength(std::size_t i) const { return m_entries[i].length; } // in bytes
+    [[nodiscard]] QByteArray nameBytes(std::size_t i) const
+    {
+        return m_names.mid(m_entries[i].offset, m_entries[i].length);
+    }
+    [[nodiscard]] bool isHidden(std::size_t i) const { return m_names.at(m_entries[i].offset) == '.'; }
     // Adds the name of entry i to `path`, with no text of its own made on the way.
     void appendName(std::size_t i, QString &path) const;
 
 private:
-    friend Result<FolderListing> listFolderCompact(const QString &folder);
+    friend class ListingBuilder;
     struct Entry
     {
         quint32 offset;
@@ -178,7 +229,11 @@ private:
     std::vector<Entry> m_entries;
 };
 
-[[nodiscard]] Result<FolderListing> listFolderCompact(const QString &folder);
+// `leaveOut`: a file not to list (the one the run writes its output to), when it is in this folder.
+[[nodiscard]] Result<FolderListing> listFolderCompact(
+    const QString &folder, const FileIdentity *leaveOut = nullptr);
+[[nodiscard]] Result<FolderListing> listFolderCompact(
+    const Folder &folder, const FileIdentity *leaveOut = nullptr);
 
 // The path of an existing entry whose name was shown as `shown` (what a file dialog hands back: text
 // in which bytes that are not UTF-8 became U+FFFD). Gives the entry's exact bytes when exactly one

@@ -333,7 +333,7 @@ void ManyFilesModel::addFound(std::vector<many::FoundFile> files)
         ++m_counts[std::size_t(State::Waiting)];
         if (m_fromLists) {
             row.tag = row.file.expected;
-        } else if (const auto tag = naming::readTag(naming::fileNameOf(row.file.path))) {
+        } else if (const auto tag = naming::readGeneratedTag(naming::fileNameOf(row.file.path))) {
             row.tag = tag->digest;
         }
         if (!row.file.problem.isEmpty()) {

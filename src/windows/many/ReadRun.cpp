@@ -1,5 +1,6 @@
 #include "many/ReadRun.h"
 
+#include "Texts.h"
 #include "batch/BatchService.h"
 #include "batch/FileWalk.h"
 #include "batch/ListParser.h"
@@ -21,6 +22,7 @@ struct Plan
     qsizetype row = 0;
     QString path;
     bool read = false;
+    platform::Below below;
 };
 
 FoundFile fromInput(const batch::Input &input, const QString &sharedFolder)
@@ -30,8 +32,11 @@ FoundFile fromInput(const batch::Input &input, const QString &sharedFolder)
     file.shownName = ReadRun::nameBelow(sharedFolder, input.path);
     file.isLink = input.isLink;
     file.size = input.target.size;
+    file.below = input.below;
     if (!input.problem.isEmpty())
         file.problem = input.problem;
+    else if (input.below && input.isLink)
+        file.problem = texts::symbolicLinkNotFollowed(); // it could lead out of the tree
     else if (input.target.kind == platform::FileKind::Missing)
         file.problem = platform::errorDescription(platform::FileNotFound);
     else if (input.target.kind != platform::FileKind::Regular)
@@ -129,6 +134,7 @@ void ReadRun::Shared::work()
     const auto nextFound = [&]() -> std::optional<FoundFile> {
         if (source == Source::Files) {
             const auto input = walk.next();
+            hiddenLeftOut.store(walk.hiddenLeftOut(), std::memory_order_relaxed);
             if (!input)
                 return std::nullopt;
             return fromInput(*input, sharedFolder);
@@ -183,11 +189,12 @@ void ReadRun::Shared::work()
                     allFound.store(true, std::memory_order_relaxed);
                 return std::nullopt;
             }
-            Plan plan { rows++, file->path, file->problem.isEmpty() };
+            Plan plan { rows++, file->path, file->problem.isEmpty(), file->below };
             found(std::move(*file));
             return plan;
         },
-        [](const Plan &plan) { return plan.read ? std::optional<QString>(plan.path) : std::nullopt; });
+        [](const Plan &plan) { return plan.read ? std::optional<QString>(plan.path) : std::nullopt; }, {},
+        [](const Plan &plan) { return plan.below; });
 
     bool cancelled = false;
     const auto tick = [&] {

@@ -28,6 +28,7 @@ struct FoundFile
     bool isLink = false;
     QString expected; // from a list: the digest the list gives, upper case
     QString problem; // non-empty: it will not be read, and why
+    platform::Below below; // found by a walk: read and renamed down from the walk's root
 };
 
 // A file's content once read.
@@ -79,6 +80,11 @@ public:
     // Whether every file to read is known (the walk or the lists are over).
     [[nodiscard]] bool allFound() const { return m_shared->allFound.load(std::memory_order_relaxed); }
     [[nodiscard]] bool stopped() const { return m_shared->stop.load(std::memory_order_relaxed); }
+    // Names beginning with "." that walked folders held and the walk left out, so far.
+    [[nodiscard]] qsizetype hiddenLeftOut() const
+    {
+        return m_shared->hiddenLeftOut.load(std::memory_order_relaxed);
+    }
 
     // Where a file's name is shown from: below `folder`, the rest of its path; else the whole path.
     [[nodiscard]] static QString nameBelow(const QString &folder, const QString &path);
@@ -96,6 +102,7 @@ private:
         std::atomic<bool> allFound { false };
         std::atomic<qint64> bytesRead { 0 };
         std::atomic<qint64> bytesFound { 0 };
+        std::atomic<qsizetype> hiddenLeftOut { 0 };
         std::mutex mutex;
         Update pending; // guarded by mutex
 

@@ -120,16 +120,17 @@ QString undoFailureText(const platform::Failure &failure, const QString &oldPath
 
 // Renames a row's file, once sure that it is still the file read. Every rename the window makes goes
 // through here or through undoRename.
-platform::Status renameRow(const QString &path, const platform::FileIdentity &atRead, const QString &newPath)
+platform::Status renameRow(const QString &path, const platform::FileIdentity &atRead, const QString &newPath,
+    const platform::Below &below)
 {
-    return batch::renameIfUnchanged(path, atRead, newPath);
+    return batch::renameIfUnchanged(path, atRead, newPath, &below);
 }
 
 // Gives a renamed file its old name back, once sure that it is still the file the rename left.
-platform::Status undoRename(
-    const QString &path, const platform::FileIdentity &afterRename, const QString &oldPath)
+platform::Status undoRename(const QString &path, const platform::FileIdentity &afterRename,
+    const QString &oldPath, const platform::Below &below)
 {
-    return batch::renameIfUnchanged(path, afterRename, oldPath);
+    return batch::renameIfUnchanged(path, afterRename, oldPath, &below);
 }
 
 // The local files a drop carries; empty when it carries anything else.
@@ -591,6 +592,9 @@ void frmVariosArchivos::showSummary()
         if (m_model->count(state) > 0)
             parts << plural(m_model->count(state), words.first, words.second);
     }
+    if (const qsizetype hidden = m_run ? m_run->hiddenLeftOut() : 0; hidden > 0)
+        parts << plural(hidden, QStringLiteral("%1 nombre oculto sin incluir"),
+            QStringLiteral("%1 nombres ocultos sin incluir"));
     QString text = parts.join(QStringLiteral(" · "));
     if (!m_readsOver)
         text += m_stopped ? QStringLiteral(" · deteniendo la lectura…") : QStringLiteral(" · leyendo…");
@@ -971,7 +975,7 @@ void frmVariosArchivos::renameOne(qsizetype i)
         newPath = naming::taggedPathAtGeneration(
             naming::folderPartOf(path), parts->stem, row.digest, parts->extension);
     } else {
-        const auto tag = naming::readTag(fileName);
+        const auto tag = naming::readGeneratedTag(fileName);
         if (!tag)
             return;
         newPath = naming::retaggedPath(path, fileName, row.digest, tag->plainName, tag->extension);
@@ -984,7 +988,7 @@ void frmVariosArchivos::renameOne(qsizetype i)
         return;
     }
     const ManyFilesModel::Row before = row;
-    if (const auto failed = renameRow(path, row.identity, newPath)) {
+    if (const auto failed = renameRow(path, row.identity, newPath, row.file.below)) {
         m_model->setOutcome(i, State::Failed, renameFailureText(*failed, newPath));
         return;
     }
@@ -999,7 +1003,8 @@ void frmVariosArchivos::renameOne(qsizetype i)
 void frmVariosArchivos::undoOne(std::size_t record)
 {
     const Renamed &renamed = m_undo[record];
-    if (const auto failed = undoRename(renamed.newPath, renamed.after, renamed.before.file.path)) {
+    if (const auto failed
+        = undoRename(renamed.newPath, renamed.after, renamed.before.file.path, renamed.before.file.below)) {
         m_model->setSaid(
             renamed.row, ManyFilesModel::State::Failed, undoFailureText(*failed, renamed.before.file.path));
         return;
