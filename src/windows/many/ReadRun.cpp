@@ -21,6 +21,8 @@ struct Plan
     qsizetype row = 0;
     QString path;
     bool read = false;
+    const digest::Algorithm *algorithm = nullptr;
+    int digestBytes = 0;
 };
 
 FoundFile fromInput(const batch::Input &input, const QString &sharedFolder)
@@ -115,7 +117,7 @@ void ReadRun::Shared::work()
         if (list->failure())
             said = QStringLiteral("no se pudo leer toda la lista: ") + list->failure()->description;
         else if (list->goodLines() == 0)
-            said = QStringLiteral("no hay ninguna línea de HASH MD5 con el formato debido");
+            said = QStringLiteral("no hay ninguna línea de HASH con el formato debido");
         else if (list->malformedLines() > 0)
             said = (list->malformedLines() == 1 ? QStringLiteral("%1 línea mal formada")
                                                 : QStringLiteral("%1 líneas mal formadas"))
@@ -140,6 +142,9 @@ void ReadRun::Shared::work()
                     file.path = listed->path;
                     file.shownName = listed->shownName;
                     file.expected = listed->digest;
+                    file.algorithm = listed->algorithm;
+                    file.digestBytes = listed->digestBytes;
+                    file.byLength = listed->byLength;
                     const auto id = platform::identityOf(listed->path, platform::Links::Follow);
                     file.size = id ? id->size : -1;
                     return file;
@@ -161,6 +166,8 @@ void ReadRun::Shared::work()
                 continue;
             }
             list = std::move(opened.value());
+            // Lines of any algorithm, read as marbeto-cli comprobar reads them.
+            list->readAllAlgorithms(listName, nullptr);
         }
     };
 
@@ -169,9 +176,10 @@ void ReadRun::Shared::work()
     settings.keepOpen = false; // a rename checks the file against its state at the read instead
     // Files given (not lists) may be renamed at a press: read under a lease, so that one another
     // program writes meanwhile gets no digest.
-    settings.lease = m_source == Source::Files;
+    settings.lease = source == Source::Files;
     settings.batchSize = 1024;
     settings.stalled = [&] { return !stop.load(std::memory_order_relaxed) && list && list->stalled(); };
+    settings.algorithmOf = [](const Plan &plan) { return std::pair { plan.algorithm, plan.digestBytes }; };
     batch::BatchService<Plan> service(
         settings,
         [&]() -> std::optional<Plan> {
@@ -183,7 +191,7 @@ void ReadRun::Shared::work()
                     allFound.store(true, std::memory_order_relaxed);
                 return std::nullopt;
             }
-            Plan plan { rows++, file->path, file->problem.isEmpty() };
+            Plan plan { rows++, file->path, file->problem.isEmpty(), file->algorithm, file->digestBytes };
             found(std::move(*file));
             return plan;
         },
