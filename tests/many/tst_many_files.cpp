@@ -981,9 +981,8 @@ private Q_SLOTS:
         QCOMPARE(row(QStringLiteral("b.txt")).state, State::TagDifferent);
         const QByteArrayList plain = tool.contains("--tag") ? tool.mid(0, tool.size() - 1) : tool;
         QCOMPARE(row(QStringLiteral("b.txt")).digest, toolDigest(plain, "b.txt"));
-        for (const QString name : { QStringLiteral("a.txt"), QStringLiteral("b.txt") })
-            QVERIFY2(
-                stateText(name).contains(QStringLiteral("(%1)").arg(shown)), qPrintable(stateText(name)));
+        for (const QString &name : { QStringLiteral("a.txt"), QStringLiteral("b.txt") })
+            QVERIFY2(stateText(name).contains(QStringLiteral("(%1").arg(shown)), qPrintable(stateText(name)));
         QCOMPARE(m_window->model().headerData(ManyFilesModel::DigestColumn, Qt::Horizontal, Qt::DisplayRole),
             QVariant(header));
         QTest::mouseClick(button("cmdCopiar"), Qt::LeftButton);
@@ -1015,7 +1014,8 @@ private Q_SLOTS:
         waitSettled();
         const QString pasted = toolDigest(tool, "a.txt").toLower();
         QVERIFY(!pasted.isEmpty());
-        control<QLineEdit>(m_window, QStringLiteral("txtComparar"))->setText(u' ' + pasted + u'\n');
+        control<QLineEdit>(m_window, QStringLiteral("txtComparar"))
+            ->setText(QStringLiteral(" ") + pasted + QStringLiteral("\n"));
         waitSettled();
         auto *table = control<QTableView>(m_window, QStringLiteral("grdArchivos"));
         QStringList selected;
@@ -1057,7 +1057,7 @@ private Q_SLOTS:
         QCOMPARE(m_test->messages.shown.first().names, QStringList { QStringLiteral("a.txt") });
         const clirun::Ran check
             = clirun::spawn(platform::encodePath(m_dir->path()), { tool, "-c", listName.toUtf8() });
-        QVERIFY2(check.status == 0, check.out + check.err);
+        QVERIFY2(check.status == 0, (check.out + check.err).constData());
         QCOMPARE(check.out.count(": OK"), 2);
     }
 

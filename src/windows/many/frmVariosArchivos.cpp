@@ -1036,6 +1036,9 @@ void frmVariosArchivos::digestRunEnded()
     const DigestPurpose purpose = m_digestPurpose;
     const bool stopped = m_digestsStopped;
     m_digestRun.reset();
+    // Files added meanwhile are read now, unless the stop dropped them.
+    if (!m_waitingPaths.isEmpty() && !stopped)
+        startRun(std::exchange(m_waitingPaths, {}));
     updateButtons();
     showProgress();
     if (purpose == DigestPurpose::Save) {
