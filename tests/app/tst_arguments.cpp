@@ -169,8 +169,8 @@ private Q_SLOTS:
             << args({ "SHA256SUMS", "d/b2sums", "x.sha512sum", "y.SHA1" }) << false << ScreenKind::Consultar
             << true << args({ "SHA256SUMS", "d/b2sums", "x.sha512sum", "y.SHA1" });
         QTest::newRow("a name that only looks like one is a file")
-            << args({ "SHA256SUMS.txt" }) << false << ScreenKind::Consultar << false
-            << args({ "SHA256SUMS.txt" });
+            << args({ "SHA256SUMS.txt", "b.sha256.pdf" }) << false << ScreenKind::Consultar << false
+            << args({ "SHA256SUMS.txt", "b.sha256.pdf" });
         QTest::newRow("--comprobar on any name")
             << args({ "--comprobar", "sumas.txt", "b.pdf" }) << false << ScreenKind::Consultar << true
             << args({ "sumas.txt", "b.pdf" });

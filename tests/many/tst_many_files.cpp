@@ -986,7 +986,8 @@ private Q_SLOTS:
         QCOMPARE(m_window->model().headerData(ManyFilesModel::DigestColumn, Qt::Horizontal, Qt::DisplayRole),
             QVariant(header));
         QTest::mouseClick(button("cmdCopiar"), Qt::LeftButton);
-        const QByteArray tagged = toolOutput(plain + QByteArrayList { "--tag" }, { "a.txt" });
+        const QByteArray tagged
+            = toolOutput(plain + QByteArrayList { "--tag" }, { platform::encodePath(path("a.txt")) });
         QVERIFY(!tagged.isEmpty());
         QVERIFY2(QApplication::clipboard()->text().toUtf8().startsWith(tagged),
             QApplication::clipboard()->text().toUtf8().constData());
