@@ -1,6 +1,7 @@
 #include "app/Arguments.h"
 
 #include "Version.h"
+#include "digest/Algorithm.h"
 #include "naming/TaggedName.h"
 
 #include <QCommandLineOption>
@@ -82,7 +83,8 @@ QByteArray argumentPath(const QByteArray &argument)
 
 bool isDigestList(const QString &path)
 {
-    return naming::fileNameOf(path).endsWith(QLatin1StringView(".md5"), Qt::CaseInsensitive);
+    // Named as the list tools name them: SHA256SUMS, name.sha256, name.md5sum, B2SUMS...
+    return digest::algorithmOfListName(naming::fileNameOf(path)) != nullptr;
 }
 
 bool nameCarriesDigest(const QString &path)
@@ -111,9 +113,12 @@ WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
     };
     // The many-files window, empty or with the files given, however many.
     const QCommandLineOption many(QStringLiteral("varios"));
+    // The files given are lists to check, whatever their names.
+    const QCommandLineOption check(QStringLiteral("comprobar"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(many);
+    parser.addOption(check);
     for (const auto &[screen, option] : screens)
         parser.addOption(option);
 
@@ -165,6 +170,18 @@ WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
     WindowRequest request;
     if (files.contains(QString()))
         return usageError(QStringLiteral("el nombre del archivo está vacío"));
+    if (parser.isSet(check)) {
+        if (chosen || parser.isSet(many))
+            return usageError(QStringLiteral("--comprobar no va con --generar, --corroborar, --consultar "
+                                             "ni --varios"));
+        if (files.isEmpty())
+            return usageError(QStringLiteral("--comprobar necesita una o más listas"));
+        request.kind = WindowRequest::Kind::OpenMany;
+        request.lists = true;
+        for (const QString &file : files)
+            request.manyBytes.append(file.toLatin1());
+        return request;
+    }
     // Several files, or a list of digests, open the many-files window; a list is checked unless a
     // screen was asked for, which takes it as one more file.
     if (parser.isSet(many) || files.size() > 1
@@ -199,7 +216,8 @@ WindowRequest parseWindowArguments(const QList<QByteArray> &rawArguments)
 
 QString windowUsageLine()
 {
-    return QStringLiteral("Uso: marbeto [--generar | --corroborar | --consultar] [--varios] [ARCHIVO...]");
+    return QStringLiteral("Uso: marbeto [--generar | --corroborar | --consultar] [--varios] [ARCHIVO...]\n"
+                          "       marbeto --comprobar LISTA...");
 }
 
 QString windowHelpText()
@@ -214,7 +232,10 @@ Sin argumentos abre el menú principal.
                           del primer «.»), Generador de Hash si no
   ARCHIVO... o CARPETA    varios archivos o una carpeta abren la ventana Varios
                           archivos, que los lee todos y muestra su HASH
-  LISTA.md5               comprueba los archivos que nombra una lista de md5sum
+  LISTA                   comprueba los archivos que nombra una lista de md5sum,
+                          sha1sum, sha224sum, sha256sum, sha384sum, sha512sum o
+                          b2sum, por su nombre: *.md5, *.sha1, *.sha256, *.b2 (y con
+                          «sum»: *.sha256sum), MD5SUMS, SHA256SUMS, B2SUMS...
                           (también se aceptan direcciones file://)
 
 Opciones:
@@ -223,6 +244,9 @@ Opciones:
   --consultar             abre Consulta de Hash, con ARCHIVO si se da
   --varios                abre la ventana Varios archivos, vacía o con los ARCHIVOS
                           dados, aunque sea uno solo
+  --comprobar LISTA...    comprueba las listas dadas, aunque su nombre no lo diga;
+                          cada línea con el algoritmo de su etiqueta, si no el del
+                          nombre de la lista, si no el que dice el largo del HASH
   -h, --help, --ayuda     muestra esta ayuda
   -v, --version           muestra la versión
   --                      lo que sigue es el archivo, aunque empiece con «-»

@@ -165,6 +165,15 @@ private Q_SLOTS:
         QTest::newRow("a list and a file are files")
             << args({ "a.md5", "b.pdf" }) << false << ScreenKind::Consultar << false
             << args({ "a.md5", "b.pdf" });
+        QTest::newRow("lists of other digests, by their names")
+            << args({ "SHA256SUMS", "d/b2sums", "x.sha512sum", "y.SHA1" }) << false << ScreenKind::Consultar
+            << true << args({ "SHA256SUMS", "d/b2sums", "x.sha512sum", "y.SHA1" });
+        QTest::newRow("a name that only looks like one is a file")
+            << args({ "SHA256SUMS.txt", "b.sha256.pdf" }) << false << ScreenKind::Consultar << false
+            << args({ "SHA256SUMS.txt", "b.sha256.pdf" });
+        QTest::newRow("--comprobar on any name")
+            << args({ "--comprobar", "sumas.txt", "b.pdf" }) << false << ScreenKind::Consultar << true
+            << args({ "sumas.txt", "b.pdf" });
         QTest::newRow("--consultar on lists") << args({ "--consultar", "a.md5", "b.md5" }) << true
                                               << ScreenKind::Consultar << false << args({ "a.md5", "b.md5" });
     }
@@ -208,6 +217,9 @@ private Q_SLOTS:
             u"una sola pantalla"_s);
         row("value joined with =", args({ "--generar=a.pdf" }), Kind::UsageError, u"«--generar=a.pdf»"_s);
         row("empty file name", args({ "" }), Kind::UsageError, u"vacío"_s);
+        row("--comprobar without a list", args({ "--comprobar" }), Kind::UsageError, u"listas"_s);
+        row("--comprobar with a screen", args({ "--comprobar", "--generar", "a.md5" }), Kind::UsageError,
+            u"--comprobar"_s);
     }
     void answersOrRefuses()
     {

@@ -970,6 +970,138 @@ private Q_SLOTS:
                     .contains(QStringLiteral("1 línea mal formada")));
     }
 
+    // What a checksum tool writes for `files` in the test's folder.
+    QByteArray toolOutput(const QList<QByteArray> &command, const QList<QByteArray> &files) const
+    {
+        const clirun::Ran ran = clirun::spawn(platform::encodePath(m_dir->path()), command + files);
+        return ran.status == 0 ? ran.out : QByteArray();
+    }
+    QString toolDigest(const QList<QByteArray> &command, const QByteArray &file) const
+    {
+        return QString::fromLatin1(toolOutput(command, { file }).split(' ').first()).toUpper();
+    }
+
+    // Lists of other digests, as their tools write them, checked after one file changed: each line
+    // with its own algorithm, which the rows and the digest column say; copied rows keep their tag.
+    void checksOtherDigestLists_data()
+    {
+        QTest::addColumn<QByteArrayList>("tool");
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("sha256sum, SHA256SUMS") << QByteArrayList { "sha256sum" } << "SHA256SUMS"
+                                               << "SHA-256"
+                                               << "HASH SHA-256";
+        QTest::newRow("sha512sum --tag, any name") << QByteArrayList { "sha512sum", "--tag" } << "sumas.txt"
+                                                   << "SHA-512"
+                                                   << "HASH SHA-512";
+        QTest::newRow("b2sum -l 256, *.b2") << QByteArrayList { "b2sum", "-l", "256" } << "x.b2"
+                                            << "BLAKE2b-256"
+                                            << "HASH BLAKE2b";
+        QTest::newRow("sha1sum, by the length alone") << QByteArrayList { "sha1sum" } << "sumas.txt"
+                                                      << "SHA-1"
+                                                      << "HASH SHA-1";
+    }
+    void checksOtherDigestLists()
+    {
+        QFETCH(QByteArrayList, tool);
+        QFETCH(QString, listName);
+        QFETCH(QString, shown);
+        QFETCH(QString, header);
+        put(QStringLiteral("a.txt"), "a");
+        put(QStringLiteral("b.txt"), "b");
+        const QByteArray written = toolOutput(tool, { "a.txt", "b.txt" });
+        QVERIFY(!written.isEmpty());
+        const QString list = put(listName, written);
+        put(QStringLiteral("b.txt"), "cambiado");
+        openWindow(Purpose::Comprobar, { list });
+        waitSettled();
+        QCOMPARE(m_window->model().size(), 2);
+        QCOMPARE(row(QStringLiteral("a.txt")).state, State::TagCorrect);
+        QCOMPARE(row(QStringLiteral("b.txt")).state, State::TagDifferent);
+        const QByteArrayList plain = tool.contains("--tag") ? tool.mid(0, tool.size() - 1) : tool;
+        QCOMPARE(row(QStringLiteral("b.txt")).digest, toolDigest(plain, "b.txt"));
+        for (const QString &name : { QStringLiteral("a.txt"), QStringLiteral("b.txt") })
+            QVERIFY2(stateText(name).contains(QStringLiteral("(%1").arg(shown)), qPrintable(stateText(name)));
+        QCOMPARE(m_window->model().headerData(ManyFilesModel::DigestColumn, Qt::Horizontal, Qt::DisplayRole),
+            QVariant(header));
+        QTest::mouseClick(button("cmdCopiar"), Qt::LeftButton);
+        const QByteArray tagged
+            = toolOutput(plain + QByteArrayList { "--tag" }, { platform::encodePath(path("a.txt")) });
+        QVERIFY(!tagged.isEmpty());
+        QVERIFY2(QApplication::clipboard()->text().toUtf8().startsWith(tagged),
+            QApplication::clipboard()->text().toUtf8().constData());
+    }
+
+    // A pasted digest of another algorithm is found by its length, read for every file in the
+    // background, and its rows selected; the summary names the algorithm that matched.
+    void comparesOtherDigests_data()
+    {
+        QTest::addColumn<QByteArrayList>("tool");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("SHA-256") << QByteArrayList { "sha256sum" } << "SHA-256";
+        QTest::newRow("SHA-1") << QByteArrayList { "sha1sum" } << "SHA-1";
+        QTest::newRow("128 digits of SHA-512") << QByteArrayList { "sha512sum" } << "SHA-512";
+        QTest::newRow("128 digits of BLAKE2b") << QByteArrayList { "b2sum" } << "BLAKE2b";
+    }
+    void comparesOtherDigests()
+    {
+        QFETCH(QByteArrayList, tool);
+        QFETCH(QString, shown);
+        put(QStringLiteral("a.txt"), "x");
+        put(QStringLiteral("b.txt"), "y");
+        put(QStringLiteral("c.txt"), "x");
+        openWindow(Purpose::Consultar, { m_dir->path() });
+        waitSettled();
+        const QString pasted = toolDigest(tool, "a.txt").toLower();
+        QVERIFY(!pasted.isEmpty());
+        control<QLineEdit>(m_window, QStringLiteral("txtComparar"))
+            ->setText(QStringLiteral(" ") + pasted + QStringLiteral("\n"));
+        waitSettled();
+        auto *table = control<QTableView>(m_window, QStringLiteral("grdArchivos"));
+        QStringList selected;
+        for (const QModelIndex &index : table->selectionModel()->selectedRows())
+            selected << index.data().toString();
+        selected.sort();
+        QCOMPARE(selected, (QStringList { "a.txt", "c.txt" }));
+        const QString summary = control<QLabel>(m_window, QStringLiteral("lblResumen"))->text();
+        QVERIFY2(summary.contains(QStringLiteral("Coincide el HASH %1 de 2 archivos").arg(shown)),
+            qPrintable(summary));
+    }
+
+    // "Guardar lista…" in another algorithm, chosen by the file's type: the files are read for it, one
+    // that changed since it was read is read again and said, and the tool checks the list.
+    void savesOtherDigestLists_data()
+    {
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QByteArray>("tool");
+        QTest::newRow("*.sha256") << "lista.sha256" << QByteArray("sha256sum");
+        QTest::newRow("SHA512SUMS") << "SHA512SUMS" << QByteArray("sha512sum");
+        QTest::newRow("*.b2") << "lista.b2" << QByteArray("b2sum");
+    }
+    void savesOtherDigestLists()
+    {
+        QFETCH(QString, listName);
+        QFETCH(QByteArray, tool);
+        put(QStringLiteral("a.txt"), Hola);
+        put(QStringLiteral("sub/dos\nlíneas.txt"), "dos");
+        openWindow(Purpose::Consultar, { m_dir->path() });
+        waitSettled();
+        put(QStringLiteral("a.txt"), "cambiado después de leerlo");
+        m_test->dialogs.saveAnswers = { path(listName) };
+        QTest::mouseClick(button("cmdGuardar"), Qt::LeftButton);
+        QVERIFY(m_test->dialogs.requests.last().filter.contains(QStringLiteral("Listas SHA-256|*.sha256")));
+        waitSettled();
+        QCOMPARE(m_test->messages.shown.size(), 1);
+        QVERIFY2(m_test->messages.shown.first().text.contains(QStringLiteral("cambió desde que se leyó")),
+            qPrintable(m_test->messages.shown.first().text));
+        QCOMPARE(m_test->messages.shown.first().names, QStringList { QStringLiteral("a.txt") });
+        const clirun::Ran check
+            = clirun::spawn(platform::encodePath(m_dir->path()), { tool, "-c", listName.toUtf8() });
+        QVERIFY2(check.status == 0, (check.out + check.err).constData());
+        QCOMPARE(check.out.count(": OK"), 2);
+    }
+
     // Dropped on the menu: a folder or several files open the window, one file the screen its name
     // calls for; a move is taken as a copy.
     void dropOnTheMenu_data()

@@ -73,7 +73,7 @@ struct ReadSettings
     // The hashing component for chains; empty: the real one.
     platform::HashedDataFactory createHashedData;
     std::shared_ptr<ReaderSpares> spares; // empty: each batch makes its own
-    ReadSwitches switches;
+    ReadSwitches switches {};
 };
 
 [[nodiscard]] std::shared_ptr<ReaderSpares> makeReaderSpares();

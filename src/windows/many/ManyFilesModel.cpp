@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace {
 
@@ -244,13 +245,23 @@ QVariant ManyFilesModel::data(const QModelIndex &index, int role) const
             return row.file.shownName;
         case SizeColumn:
             return row.file.size < 0 ? QString() : QLocale().formattedDataSize(row.file.size);
-        case StateColumn:
+        case StateColumn: {
             if (row.noteOnly)
                 return row.note;
+            QString text = stateText(state);
+            // A list's line of another algorithm says which, where it was compared.
+            const digest::Algorithm *algorithm = row.file.algorithm;
+            if (algorithm && !algorithm->isMd5()
+                && (state == State::TagCorrect || state == State::TagDifferent)) {
+                const QString name = algorithm->shownNameFor(row.file.digestBytes);
+                text += row.file.byLength ? QStringLiteral(" (%1 por el largo del HASH)").arg(name)
+                                          : QStringLiteral(" (%1)").arg(name);
+            }
             if (row.note.isEmpty())
-                return stateText(state);
-            return stateText(state) + QStringLiteral(": ")
+                return text;
+            return text + QStringLiteral(": ")
                 + (state == State::Failed ? failureReason(row.note) : row.note);
+        }
         case DigestColumn:
             return row.digest;
         }
@@ -308,6 +319,13 @@ QVariant ManyFilesModel::headerData(int section, Qt::Orientation orientation, in
     case StateColumn:
         return QStringLiteral("Estado");
     case DigestColumn:
+        // Lists of one algorithm other than MD5 say it over their digests.
+        if (std::popcount(m_listAlgorithms) == 1) {
+            const auto &algorithm
+                = digest::algorithm(digest::AlgorithmId(std::countr_zero(m_listAlgorithms)));
+            if (!algorithm.isMd5())
+                return QStringLiteral("HASH ") + QString::fromLatin1(algorithm.shownName);
+        }
         return QStringLiteral("HASH");
     }
     return {};
@@ -333,6 +351,8 @@ void ManyFilesModel::addFound(std::vector<many::FoundFile> files)
         ++m_counts[std::size_t(State::Waiting)];
         if (m_fromLists) {
             row.tag = row.file.expected;
+            m_listAlgorithms
+                |= 1U << unsigned(row.file.algorithm ? row.file.algorithm->id : digest::AlgorithmId::Md5);
         } else if (const auto tag = naming::readGeneratedTag(naming::fileNameOf(row.file.path))) {
             row.tag = tag->digest;
         }
@@ -343,6 +363,8 @@ void ManyFilesModel::addFound(std::vector<many::FoundFile> files)
         m_rows.push_back(std::move(row));
     }
     endInsertRows();
+    if (m_fromLists)
+        Q_EMIT headerDataChanged(Qt::Horizontal, DigestColumn, DigestColumn);
     // Rows settled without a read are over at once: the row being read is the first one waiting.
     const qsizetype before = m_read;
     while (m_read < qsizetype(m_rows.size()) && m_rows[std::size_t(m_read)].state != State::Waiting)
@@ -458,20 +480,76 @@ void ManyFilesModel::showNamesFrom(const QString &folder)
     Q_EMIT dataChanged(index(0, NameColumn), index(int(size() - 1), NameColumn));
 }
 
-qsizetype ManyFilesModel::setCompared(const QString &digest)
+const digest::Algorithm &ManyFilesModel::algorithmOf(qsizetype i) const
+{
+    const digest::Algorithm *algorithm = m_rows[std::size_t(i)].file.algorithm;
+    return algorithm ? *algorithm : digest::md5();
+}
+
+QString ManyFilesModel::digestIn(qsizetype i, const digest::Algorithm &algorithm) const
+{
+    const Row &row = m_rows[std::size_t(i)];
+    // A later read (of a file that changed since) comes before the row's own.
+    for (const auto &[other, digest] : row.otherDigests) {
+        if (other == &algorithm)
+            return digest;
+    }
+    const int bytes = row.file.digestBytes;
+    if (&algorithmOf(i) == &algorithm && (bytes == 0 || bytes == algorithm.bytes))
+        return row.digest;
+    return {};
+}
+
+bool ManyFilesModel::triedIn(qsizetype i, const digest::Algorithm &algorithm) const
+{
+    const Row &row = m_rows[std::size_t(i)];
+    const int bytes = row.file.digestBytes;
+    return (&algorithmOf(i) == &algorithm && (bytes == 0 || bytes == algorithm.bytes))
+        || std::any_of(row.otherDigests.begin(), row.otherDigests.end(),
+            [&](const auto &other) { return other.first == &algorithm; });
+}
+
+void ManyFilesModel::setOtherDigest(qsizetype i, const digest::Algorithm &algorithm, const QString &digest)
+{
+    Row &row = m_rows[std::size_t(i)];
+    for (auto &[other, held] : row.otherDigests) {
+        if (other == &algorithm) {
+            held = digest;
+            return;
+        }
+    }
+    row.otherDigests.emplace_back(&algorithm, digest);
+}
+
+qsizetype ManyFilesModel::setCompared(
+    const QString &digest, std::vector<const digest::Algorithm *> algorithms)
 {
     m_compared = digest;
+    m_comparedIn = algorithms.empty() ? std::vector { &digest::md5() } : std::move(algorithms);
     if (!m_rows.empty())
         Q_EMIT dataChanged(index(0, 0), index(int(size() - 1), ColumnCount - 1));
     if (digest.isEmpty())
         return 0;
-    return qsizetype(
-        std::count_if(m_rows.begin(), m_rows.end(), [&](const Row &row) { return row.digest == digest; }));
+    qsizetype matches = 0;
+    for (qsizetype i = 0; i < size(); ++i)
+        matches += matchesCompared(i) ? 1 : 0;
+    return matches;
+}
+
+const digest::Algorithm *ManyFilesModel::comparedMatch(qsizetype i) const
+{
+    if (m_compared.isEmpty() || m_rows[std::size_t(i)].digest.isEmpty())
+        return nullptr;
+    for (const digest::Algorithm *algorithm : m_comparedIn) {
+        if (digestIn(i, *algorithm) == m_compared)
+            return algorithm;
+    }
+    return nullptr;
 }
 
 bool ManyFilesModel::matchesCompared(qsizetype i) const
 {
-    return !m_compared.isEmpty() && m_rows[std::size_t(i)].digest == m_compared;
+    return comparedMatch(i) != nullptr;
 }
 
 QByteArray ManyFilesModel::md5sumLine(qsizetype i, const QString &folder) const
@@ -479,10 +557,22 @@ QByteArray ManyFilesModel::md5sumLine(qsizetype i, const QString &folder) const
     const Row &row = m_rows[std::size_t(i)];
     if (row.digest.isEmpty())
         return {};
+    const digest::Algorithm &algorithm = algorithmOf(i);
+    if (algorithm.isMd5())
+        return plainLine(row.digest, row.file.path, folder);
     bool escaped = false;
     const QByteArray name
         = platform::printableName(many::ReadRun::nameBelow(folder, row.file.path), &escaped);
-    const QByteArray line = row.digest.toLower().toLatin1() + "  " + name;
+    const QByteArray line = algorithm.tagFor(row.file.digestBytes ? row.file.digestBytes : algorithm.bytes)
+        + " (" + name + ") = " + row.digest.toLower().toLatin1();
+    return escaped ? '\\' + line : line;
+}
+
+QByteArray ManyFilesModel::plainLine(const QString &digest, const QString &path, const QString &folder)
+{
+    bool escaped = false;
+    const QByteArray name = platform::printableName(many::ReadRun::nameBelow(folder, path), &escaped);
+    const QByteArray line = digest.toLower().toLatin1() + "  " + name;
     return escaped ? '\\' + line : line;
 }
 

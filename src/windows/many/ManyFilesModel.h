@@ -41,6 +41,8 @@ public:
         QString note; // what the state text adds: a reason
         bool noteOnly = false; // the note says it all, in place of the state's name
         platform::FileIdentity identity; // the file's state when it was read
+        // Digests of other algorithms than the row's own, read for a comparison or a saved list.
+        std::vector<std::pair<const digest::Algorithm *, QString>> otherDigests;
     };
 
     explicit ManyFilesModel(bool fromLists, QObject *parent = nullptr);
@@ -69,9 +71,20 @@ public:
     [[nodiscard]] qsizetype count(State state) const { return m_counts[std::size_t(state)]; }
     [[nodiscard]] qsizetype readCount() const { return m_read; }
 
-    // Marks the rows whose digest is `digest` (upper case); empty marks none. Gives how many there are.
-    qsizetype setCompared(const QString &digest);
+    // The algorithm of the row's own digest: its list line's, else MD5.
+    [[nodiscard]] const digest::Algorithm &algorithmOf(qsizetype i) const;
+    // The row's full digest of `algorithm`, if it was read; empty if not.
+    [[nodiscard]] QString digestIn(qsizetype i, const digest::Algorithm &algorithm) const;
+    // Whether the row was read for `algorithm`, even when that read failed.
+    [[nodiscard]] bool triedIn(qsizetype i, const digest::Algorithm &algorithm) const;
+    void setOtherDigest(qsizetype i, const digest::Algorithm &algorithm, const QString &digest);
+
+    // Marks the rows whose digest of one of `algorithms` is `digest` (upper case); empty marks none.
+    // Gives how many there are.
+    qsizetype setCompared(const QString &digest, std::vector<const digest::Algorithm *> algorithms = {});
     [[nodiscard]] bool matchesCompared(qsizetype i) const;
+    // Which of the compared algorithms gave the row's match; nothing when it does not match.
+    [[nodiscard]] const digest::Algorithm *comparedMatch(qsizetype i) const;
 
     [[nodiscard]] static QString stateText(State state);
     // How much a state needs a look: 0 first.
@@ -82,9 +95,13 @@ public:
     }
     // The state a row shows: the row being read says so.
     [[nodiscard]] State shownState(qsizetype i) const;
-    // The row as md5sum writes it, named from `folder` (an absolute path outside it); empty when the
-    // row has no digest.
+    // The row as md5sum writes it, named from `folder` (an absolute path outside it); a digest of another
+    // algorithm goes in a tagged line ("SHA256 (name) = hex"), as sha256sum --tag writes it, so that it
+    // is never taken for MD5. Empty when the row has no digest.
     [[nodiscard]] QByteArray md5sumLine(qsizetype i, const QString &folder) const;
+    // An untagged line, as md5sum, sha256sum or b2sum write them.
+    [[nodiscard]] static QByteArray plainLine(
+        const QString &digest, const QString &path, const QString &folder);
 
 private:
     void setState(Row &row, State state);
@@ -94,6 +111,9 @@ private:
     std::array<qsizetype, std::size_t(State::Count)> m_counts {};
     qsizetype m_read = 0; // rows whose read is over, from the first: the next one is being read
     QString m_compared;
+    std::vector<const digest::Algorithm *> m_comparedIn;
+    // The algorithms of the lists' lines, one bit per algorithm.
+    unsigned m_listAlgorithms = 0;
 };
 
 // The table as the window shows it: sorted by a header's click, and with only the problems when asked.

@@ -23,6 +23,8 @@ struct Plan
     QString path;
     bool read = false;
     platform::Below below;
+    const digest::Algorithm *algorithm = nullptr;
+    int digestBytes = 0;
 };
 
 FoundFile fromInput(const batch::Input &input, const QString &sharedFolder)
@@ -120,7 +122,7 @@ void ReadRun::Shared::work()
         if (list->failure())
             said = QStringLiteral("no se pudo leer toda la lista: ") + list->failure()->description;
         else if (list->goodLines() == 0)
-            said = QStringLiteral("no hay ninguna línea de HASH MD5 con el formato debido");
+            said = QStringLiteral("no hay ninguna línea de HASH con el formato debido");
         else if (list->malformedLines() > 0)
             said = (list->malformedLines() == 1 ? QStringLiteral("%1 línea mal formada")
                                                 : QStringLiteral("%1 líneas mal formadas"))
@@ -146,6 +148,9 @@ void ReadRun::Shared::work()
                     file.path = listed->path;
                     file.shownName = listed->shownName;
                     file.expected = listed->digest;
+                    file.algorithm = listed->algorithm;
+                    file.digestBytes = listed->digestBytes;
+                    file.byLength = listed->byLength;
                     const auto id = platform::identityOf(listed->path, platform::Links::Follow);
                     file.size = id ? id->size : -1;
                     return file;
@@ -167,6 +172,8 @@ void ReadRun::Shared::work()
                 continue;
             }
             list = std::move(opened.value());
+            // Lines of any algorithm, read as marbeto-cli comprobar reads them.
+            list->readAllAlgorithms(listName, nullptr);
         }
     };
 
@@ -178,6 +185,7 @@ void ReadRun::Shared::work()
     settings.lease = source == Source::Files;
     settings.batchSize = 1024;
     settings.stalled = [&] { return !stop.load(std::memory_order_relaxed) && list && list->stalled(); };
+    settings.algorithmOf = [](const Plan &plan) { return std::pair { plan.algorithm, plan.digestBytes }; };
     batch::BatchService<Plan> service(
         settings,
         [&]() -> std::optional<Plan> {
@@ -189,7 +197,8 @@ void ReadRun::Shared::work()
                     allFound.store(true, std::memory_order_relaxed);
                 return std::nullopt;
             }
-            Plan plan { rows++, file->path, file->problem.isEmpty(), file->below };
+            Plan plan { rows++, file->path, file->problem.isEmpty(), file->below, file->algorithm,
+                file->digestBytes };
             found(std::move(*file));
             return plan;
         },

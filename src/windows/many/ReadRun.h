@@ -27,6 +27,9 @@ struct FoundFile
     qint64 size = -1;
     bool isLink = false;
     QString expected; // from a list: the digest the list gives, upper case
+    const digest::Algorithm *algorithm = nullptr; // from a list: the line's; nothing is MD5
+    int digestBytes = 0;
+    bool byLength = false; // only the digest's length told the algorithm
     QString problem; // non-empty: it will not be read, and why
     platform::Below below; // found by a walk: read and renamed down from the walk's root
 };

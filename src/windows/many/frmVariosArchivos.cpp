@@ -79,6 +79,21 @@ QString pastedDigest(const QString &text)
     return digest;
 }
 
+bool isHexText(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    });
+}
+
+// Whether the row's file is as it was read: same file, size and content time. A rename moves the
+// change time, not the content's.
+bool unchangedSinceRead(const platform::FileIdentity &atRead, const QString &path)
+{
+    const auto now = platform::identityOf(path, platform::Links::Follow);
+    return now && now->sameFile(atRead) && now->size == atRead.size && now->modifiedNs == atRead.modifiedNs;
+}
+
 QString renameFailureText(const platform::Failure &failure, const QString &newPath)
 {
     switch (failure.number) {
@@ -179,7 +194,7 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
     , cmdCopiar(makeButton(this, QStringLiteral("cmdCopiar"), QStringLiteral("Copiar lista"),
           QStringLiteral("Copia las filas como líneas de md5sum")))
     , cmdGuardar(makeButton(this, QStringLiteral("cmdGuardar"), QStringLiteral("Guardar lista…"),
-          QStringLiteral("Guarda las filas en un archivo .md5 que md5sum -c comprueba")))
+          QStringLiteral("Guarda las filas en una lista que md5sum -c, sha256sum -c… comprueban")))
     , cmdDetener(makeButton(this, QStringLiteral("cmdDetener"), QStringLiteral("Detener"),
           QStringLiteral("Detiene la lectura o los cambios de nombre en curso")))
     , cmdSalir(makeButton(this, QStringLiteral("cmdSalir"), QStringLiteral("Salir"),
@@ -200,8 +215,10 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
     txtComparar->setObjectName(QStringLiteral("txtComparar"));
     txtComparar->setAccessibleName(QStringLiteral("Comparar con HASH"));
     txtComparar->setAccessibleDescription(
-        QStringLiteral("Pegue un HASH MD5: se marcan los archivos cuyo contenido lo tiene"));
-    txtComparar->setPlaceholderText(QStringLiteral("Pegue aquí el HASH MD5 que da la página o el correo"));
+        QStringLiteral("Pegue un HASH MD5, SHA-1, SHA-2 o BLAKE2b: se marcan los archivos cuyo contenido "
+                       "lo tiene"));
+    txtComparar->setPlaceholderText(
+        QStringLiteral("Pegue aquí el HASH que da la página o el correo: MD5, SHA-256, SHA-512…"));
     txtComparar->setClearButtonEnabled(true);
 
     grdArchivos->setObjectName(QStringLiteral("grdArchivos"));
@@ -322,6 +339,9 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
     connect(txtComparar, &QLineEdit::textChanged, this, &frmVariosArchivos::compare);
     m_poll->setInterval(50);
     connect(m_poll, &QTimer::timeout, this, &frmVariosArchivos::takeUpdates);
+    m_digestPoll = new QTimer(this);
+    m_digestPoll->setInterval(50);
+    connect(m_digestPoll, &QTimer::timeout, this, &frmVariosArchivos::takeDigests);
     m_renameTimer->setSingleShot(true);
     m_renameTimer->setInterval(0);
     connect(m_renameTimer, &QTimer::timeout, this, &frmVariosArchivos::renameSome);
@@ -483,7 +503,7 @@ QString frmVariosArchivos::sharedFolderOf(const QStringList &paths)
 
 bool frmVariosArchivos::isBusy() const
 {
-    return !m_readsOver || m_renameNext < m_renameRows.size();
+    return !m_readsOver || m_renameNext < m_renameRows.size() || m_digestRun;
 }
 
 void frmVariosArchivos::takeUpdates()
@@ -520,6 +540,8 @@ void frmVariosArchivos::runEnded()
     showProgress();
     showSummary();
     announceSummary();
+    if (std::exchange(m_comparePending, false))
+        compare();
     if (!isBusy())
         Q_EMIT settled();
 }
@@ -533,6 +555,24 @@ void frmVariosArchivos::announceSummary()
 
 void frmVariosArchivos::showProgress()
 {
+    if (m_digestRun) {
+        const QLocale locale;
+        const qint64 bytes = m_digestRun->bytesRead();
+        const qsizetype total = m_digestRun->jobs();
+        const double part = m_digestBytes > 0 ? double(bytes) / double(m_digestBytes)
+                                              : (total > 0 ? double(m_digestsDone) / double(total) : 1.0);
+        prgAvance->setRange(0, ProgressSteps);
+        prgAvance->setValue(int(std::clamp(part, 0.0, 1.0) * ProgressSteps));
+        const QString text
+            = QStringLiteral("Calculando el HASH %1: %2 de %3 · %4 de %5")
+                  .arg(m_digestWhat, locale.toString(m_digestsDone),
+                      plural(total, QStringLiteral("%1 archivo"), QStringLiteral("%1 archivos")),
+                      dataSize(locale, bytes), dataSize(locale, m_digestBytes));
+        prgAvance->setFormat(text);
+        prgAvance->setTextVisible(true);
+        prgAvance->setAccessibleDescription(text);
+        return;
+    }
     const qsizetype files = m_model->size();
     const qsizetype done = m_model->readCount();
     const qint64 bytes = m_run->bytesRead();
@@ -601,14 +641,51 @@ void frmVariosArchivos::showSummary()
     else if (m_stopped)
         text += QStringLiteral(" · lectura detenida");
     if (!txtComparar->text().trimmed().isEmpty()) {
-        if (!naming::isDigestText(pastedDigest(txtComparar->text())))
-            text += QStringLiteral("\nLo pegado no es un HASH MD5 (32 dígitos hexadecimales).");
-        else if (m_matches == 0)
-            text += QStringLiteral("\nNingún archivo tiene el HASH pegado.");
-        else
+        const auto algorithms = pastedAlgorithms();
+        QStringList names;
+        for (const digest::Algorithm *algorithm : algorithms)
+            names.append(QString::fromLatin1(algorithm->shownName));
+        if (algorithms.empty()) {
+            // The lengths the table knows, each with its algorithms: "128 (SHA-512, BLAKE2b)".
+            QStringList lengths;
+            int lastDigits = 0;
+            for (const digest::Algorithm &algorithm : digest::algorithms()) {
+                const QString name = QString::fromLatin1(algorithm.shownName);
+                if (algorithm.hexDigits() == lastDigits)
+                    lengths.last().insert(lengths.last().size() - 1, QStringLiteral(", ") + name);
+                else
+                    lengths.append(QStringLiteral("%1 (%2)").arg(algorithm.hexDigits()).arg(name));
+                lastDigits = algorithm.hexDigits();
+            }
+            text += QStringLiteral("\nLo pegado no es un HASH: se esperan %1 dígitos hexadecimales.")
+                        .arg(lengths.join(QStringLiteral(", ")));
+        } else if (m_comparePending || (m_digestRun && m_digestPurpose == DigestPurpose::Compare)) {
+            text += QStringLiteral("\nSe calcula el HASH %1 de los archivos para compararlo…")
+                        .arg(names.join(QStringLiteral(" y ")));
+        } else if (m_matches == 0) {
+            text += algorithms.front()->isMd5()
+                ? QStringLiteral("\nNingún archivo tiene el HASH pegado.")
+                : QStringLiteral("\nNingún archivo tiene el HASH pegado (%1).")
+                      .arg(names.join(QStringLiteral(" ni ")));
+        } else if (algorithms.front()->isMd5()) {
             text += u'\n'
                 + plural(m_matches, QStringLiteral("%1 archivo tiene el HASH pegado (marcado en la tabla)."),
                     QStringLiteral("%1 archivos tienen el HASH pegado (marcados en la tabla)."));
+        } else {
+            // Which algorithm gave each match: 128 digits may be SHA-512's or BLAKE2b's.
+            for (const digest::Algorithm *algorithm : algorithms) {
+                qsizetype n = 0;
+                for (qsizetype i = 0; i < m_model->size(); ++i)
+                    n += m_model->comparedMatch(i) == algorithm ? 1 : 0;
+                if (n > 0)
+                    text += u'\n'
+                        + plural(n,
+                            QStringLiteral("Coincide el HASH %1 de %2 archivo (marcado en la tabla).")
+                                .arg(QString::fromLatin1(algorithm->shownName), QStringLiteral("%1")),
+                            QStringLiteral("Coincide el HASH %1 de %2 archivos (marcados en la tabla).")
+                                .arg(QString::fromLatin1(algorithm->shownName), QStringLiteral("%1")));
+            }
+        }
     }
     for (const QString &problem : std::as_const(m_listProblems))
         text += QStringLiteral("\nLista %1").arg(problem);
@@ -639,6 +716,10 @@ void frmVariosArchivos::stopAll()
     m_stopped = m_stopped || !m_readsOver;
     m_waitingPaths.clear();
     m_run->stop();
+    if (m_digestRun) {
+        m_digestsStopped = true;
+        m_digestRun->stop();
+    }
     // Renames not yet made are dropped.
     m_renameRows.resize(std::min(m_renameRows.size(), m_renameNext));
     m_renameTimer->stop();
@@ -679,10 +760,53 @@ void frmVariosArchivos::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void frmVariosArchivos::compare()
+std::vector<const digest::Algorithm *> frmVariosArchivos::pastedAlgorithms() const
 {
     const QString wanted = pastedDigest(txtComparar->text());
-    m_matches = m_model->setCompared(naming::isDigestText(wanted) ? wanted : QString());
+    std::vector<const digest::Algorithm *> found;
+    if (!isHexText(wanted))
+        return found;
+    // Found by its length alone: 128 digits are SHA-512's and BLAKE2b's.
+    for (const digest::Algorithm &algorithm : digest::algorithms()) {
+        if (algorithm.hexDigits() == wanted.size())
+            found.push_back(&algorithm);
+    }
+    return found;
+}
+
+void frmVariosArchivos::compare()
+{
+    compareWith(true);
+}
+
+void frmVariosArchivos::compareWith(bool mayRead)
+{
+    const QString wanted = pastedDigest(txtComparar->text());
+    const auto algorithms = pastedAlgorithms();
+    m_comparePending = false;
+    if (mayRead && !algorithms.empty()) {
+        // The rows read with another algorithm are read again for the pasted one, in the background.
+        std::vector<many::DigestJob> jobs;
+        for (qsizetype i = 0; i < m_model->size(); ++i) {
+            if (m_model->row(i).digest.isEmpty())
+                continue;
+            for (const digest::Algorithm *algorithm : algorithms) {
+                if (!m_model->triedIn(i, *algorithm))
+                    jobs.push_back({ i, m_model->row(i).file.path, algorithm });
+            }
+        }
+        if (!jobs.empty()) {
+            m_matches = m_model->setCompared({});
+            // After the reads under way; what they read is compared then.
+            if (isBusy())
+                m_comparePending = true;
+            else
+                startDigestRun(DigestPurpose::Compare, std::move(jobs));
+            showSummary();
+            return;
+        }
+    }
+    m_matches = m_model->setCompared(algorithms.empty() ? QString() : wanted, algorithms);
     showSummary();
     if (m_matches == 0)
         return;
@@ -797,23 +921,144 @@ void frmVariosArchivos::saveList()
     request.dialogTitle = QStringLiteral("Guardar lista");
     request.initDir = (m_sharedFolder.isEmpty() ? m_services.fileDialogs->startFolder() : m_sharedFolder)
         + QStringLiteral("/lista.md5");
-    request.filter = QStringLiteral("Listas MD5|*.md5|Todos los archivos|*");
+    // One file type per algorithm; the list is written in the one whose ending the name has.
+    QStringList types;
+    for (const digest::Algorithm &algorithm : digest::algorithms())
+        types << QStringLiteral("Listas %1").arg(QString::fromLatin1(algorithm.shownName))
+              << QStringLiteral("*") + QString::fromLatin1(algorithm.listEnding);
+    types << QStringLiteral("Todos los archivos") << QStringLiteral("*");
+    request.filter = types.join(u'|');
     request.filterIndex = 1;
     const QString path = m_services.fileDialogs->askSaveFile(this, request);
     if (path.isEmpty())
         return;
-    QList<qsizetype> rows;
-    for (qsizetype i = 0; i < m_model->size(); ++i)
-        rows.append(i);
-    QString folder = naming::folderPartOf(path);
+    const digest::Algorithm *named = digest::algorithmOfListName(naming::fileNameOf(path));
+    const digest::Algorithm &algorithm = named ? *named : digest::md5();
+    // Files read with another algorithm, or changed since they were read, are read (again) first.
+    std::vector<many::DigestJob> jobs;
+    m_changedSinceRead.clear();
+    m_unreadForList.clear();
+    for (qsizetype i = 0; i < m_model->size(); ++i) {
+        const ManyFilesModel::Row &row = m_model->row(i);
+        if (row.digest.isEmpty())
+            continue;
+        const bool changed = !unchangedSinceRead(row.identity, row.file.path);
+        if (changed)
+            m_changedSinceRead.append(row.file.shownName);
+        if (changed || m_model->digestIn(i, algorithm).isEmpty())
+            jobs.push_back({ i, row.file.path, &algorithm });
+    }
+    m_savePath = path;
+    m_saveAlgorithm = &algorithm;
+    if (jobs.empty())
+        writeList(path, algorithm);
+    else
+        startDigestRun(DigestPurpose::Save, std::move(jobs));
+}
+
+void frmVariosArchivos::writeList(const QString &path, const digest::Algorithm &algorithm)
+{
+    const QString folder = naming::folderPartOf(path);
+    QByteArray lines;
+    for (qsizetype i = 0; i < m_model->size(); ++i) {
+        const QString digest = m_model->digestIn(i, algorithm);
+        if (!digest.isEmpty())
+            lines += ManyFilesModel::plainLine(digest, m_model->row(i).file.path, folder) + '\n';
+    }
     // Whole or not at all: a full disk must not leave the old list empty.
-    if (const auto failed = platform::replaceWholeFile(path, md5sumLines(rows, folder))) {
+    if (const auto failed = platform::replaceWholeFile(path, lines)) {
         const QString reason = failed->reason.isEmpty() ? failed->description : failed->reason;
         m_services.messages->MsgBox(this,
             QStringLiteral("No se pudo guardar la lista: %1. La lista anterior queda como estaba.")
                 .arg(reason),
             platform::vbCritical, QStringLiteral("Guardar lista"));
+        return;
     }
+    if (!m_changedSinceRead.isEmpty())
+        m_services.messages->MsgBoxWithList(this,
+            plural(m_changedSinceRead.size(),
+                QStringLiteral("%1 archivo cambió desde que se leyó: se leyó de nuevo y la lista tiene el "
+                               "HASH de su contenido de ahora."),
+                QStringLiteral("%1 archivos cambiaron desde que se leyeron: se leyeron de nuevo y la lista "
+                               "tiene el HASH de su contenido de ahora.")),
+            platform::vbInformation, QStringLiteral("Guardar lista"), m_changedSinceRead);
+    if (!m_unreadForList.isEmpty())
+        m_services.messages->MsgBoxWithList(this,
+            plural(m_unreadForList.size(),
+                QStringLiteral("%1 archivo no se pudo leer de nuevo y no está en la lista."),
+                QStringLiteral("%1 archivos no se pudieron leer de nuevo y no están en la lista.")),
+            platform::vbExclamation, QStringLiteral("Guardar lista"), m_unreadForList);
+}
+
+void frmVariosArchivos::startDigestRun(DigestPurpose purpose, std::vector<many::DigestJob> jobs)
+{
+    m_digestPurpose = purpose;
+    m_digestsDone = 0;
+    m_digestsStopped = false;
+    m_digestBytes = 0;
+    QStringList names;
+    for (const many::DigestJob &job : jobs) {
+        m_digestBytes += std::max<qint64>(0, m_model->row(job.row).file.size);
+        const QString name = QString::fromLatin1(job.algorithm->shownName);
+        if (!names.contains(name))
+            names.append(name);
+    }
+    m_digestWhat = names.join(QStringLiteral(" y "));
+    m_digestRun = std::make_unique<many::DigestRun>(std::move(jobs), readThreads(), m_services.readSwitches);
+    m_digestRun->start();
+    m_digestPoll->start();
+    updateButtons();
+    showProgress();
+    showSummary();
+}
+
+void frmVariosArchivos::takeDigests()
+{
+    many::DigestRun::Update update = m_digestRun->take();
+    for (const many::DigestDone &done : update.done) {
+        ++m_digestsDone;
+        if (done.failure) {
+            // A failed read is remembered, so that a comparison does not ask for it again and again.
+            if (!m_digestsStopped) {
+                m_model->setOtherDigest(done.row, *done.algorithm, {});
+                if (m_digestPurpose == DigestPurpose::Save)
+                    m_unreadForList.append(m_model->row(done.row).file.shownName);
+            }
+            continue;
+        }
+        m_model->setOtherDigest(done.row, *done.algorithm, done.digest);
+    }
+    if (update.ended)
+        digestRunEnded();
+    else
+        showProgress();
+}
+
+void frmVariosArchivos::digestRunEnded()
+{
+    m_digestPoll->stop();
+    const DigestPurpose purpose = m_digestPurpose;
+    const bool stopped = m_digestsStopped;
+    m_digestRun.reset();
+    // Files added meanwhile are read now, unless the stop dropped them.
+    if (!m_waitingPaths.isEmpty() && !stopped)
+        startRun(std::exchange(m_waitingPaths, {}));
+    updateButtons();
+    showProgress();
+    if (purpose == DigestPurpose::Save) {
+        if (stopped)
+            m_services.messages->MsgBox(this, QStringLiteral("No se guardó la lista: la lectura se detuvo."),
+                platform::vbInformation, QStringLiteral("Guardar lista"));
+        else
+            writeList(m_savePath, *m_saveAlgorithm);
+    }
+    // What was read is compared; a stop reads nothing more.
+    if (purpose == DigestPurpose::Compare || m_comparePending)
+        compareWith(!stopped);
+    showSummary();
+    announceSummary();
+    if (!isBusy())
+        Q_EMIT settled();
 }
 
 void frmVariosArchivos::generar()
@@ -951,7 +1196,10 @@ void frmVariosArchivos::renameSome()
     if (m_focusBeforeRenames && m_focusBeforeRenames->isEnabled())
         m_focusBeforeRenames->setFocus();
     announceSummary();
-    Q_EMIT settled();
+    if (std::exchange(m_comparePending, false))
+        compare();
+    if (!isBusy())
+        Q_EMIT settled();
 }
 
 void frmVariosArchivos::renameOne(qsizetype i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "many/DigestRun.h"
 #include "many/ManyFilesModel.h"
 #include "many/ReadRun.h"
 #include "platform/Services.h"
@@ -97,6 +98,15 @@ private:
     void openSelectedFolder();
     void saveList();
     void compare();
+    // `mayRead`: digests not read yet are read first.
+    void compareWith(bool mayRead);
+    // Digests of other algorithms read in the background, for a comparison or a saved list.
+    enum class DigestPurpose { Compare, Save };
+    void startDigestRun(DigestPurpose purpose, std::vector<many::DigestJob> jobs);
+    void takeDigests();
+    void digestRunEnded();
+    void writeList(const QString &path, const digest::Algorithm &algorithm);
+    [[nodiscard]] std::vector<const digest::Algorithm *> pastedAlgorithms() const;
     void showContextMenu(const QPoint &at);
     [[nodiscard]] QList<qsizetype> selectedRows() const;
 
@@ -138,6 +148,18 @@ private:
     bool m_leaving = false;
     QStringList m_listProblems;
     qsizetype m_matches = 0;
+    std::unique_ptr<many::DigestRun> m_digestRun;
+    QTimer *m_digestPoll = nullptr;
+    DigestPurpose m_digestPurpose = DigestPurpose::Compare;
+    qsizetype m_digestsDone = 0;
+    qint64 m_digestBytes = 0; // to read in the run
+    QString m_digestWhat; // the algorithms being read, as shown
+    QString m_savePath;
+    const digest::Algorithm *m_saveAlgorithm = nullptr;
+    QStringList m_changedSinceRead; // names of files read again for a list: they changed
+    QStringList m_unreadForList;
+    bool m_digestsStopped = false;
+    bool m_comparePending = false; // a comparison waits for the reads under way
     qsizetype m_digestChars = 32; // the digest column fits this many digits
 
     RenameKind m_renameKind = RenameKind::Tag;

@@ -89,6 +89,12 @@ QString FileDialogService::askSaveFile(QWidget *parent, const FileDialogRequest 
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("md5"));
+    // A name typed without an ending takes that of the file type chosen: "Listas SHA-256 (*.sha256)".
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &chosen) {
+        const qsizetype from = chosen.lastIndexOf(QStringLiteral("(*."));
+        const QString ending = from < 0 ? QString() : chosen.mid(from + 3).chopped(1);
+        dialog.setDefaultSuffix(ending.contains(u' ') || ending.contains(u'*') ? QString() : ending);
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
