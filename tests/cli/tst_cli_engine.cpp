@@ -171,9 +171,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("kernel");
         QTest::addColumn<QByteArray>("jobs");
         QTest::addColumn<QList<qsizetype>>("lengths");
+        // One thread against three is the same on every kernel: asked of the fastest only.
+        const QByteArray fastest = md5mb::kernelName(md5mb::bestKernel());
+        QTest::addRow("%s, -j 1, padding edges", fastest.constData())
+            << fastest << QByteArray("1") << edgeLengths();
         for (const QByteArray &kernel : Kernels) {
-            QTest::addRow("%s, -j 1, padding edges", kernel.constData())
-                << kernel << QByteArray("1") << edgeLengths();
             QTest::addRow("%s, -j 3, padding edges", kernel.constData())
                 << kernel << QByteArray("3") << edgeLengths();
             QTest::addRow("%s, -j 2, 300 small files", kernel.constData())
