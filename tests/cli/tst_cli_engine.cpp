@@ -632,6 +632,9 @@ private Q_SLOTS:
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP(
             "AddressSanitizer keeps freed memory aside and pads every block: the peak is not the program's");
+#elif defined(__SANITIZE_THREAD__)
+        QSKIP(
+            "ThreadSanitizer's allocator and shadow memory grow with the run: the peak is not the program's");
 #endif
         Fixture fixture;
         QVERIFY(putManyFiles(fixture, "pocos", 2000));
@@ -652,6 +655,9 @@ private Q_SLOTS:
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP(
             "AddressSanitizer keeps freed memory aside and pads every block: the peak is not the program's");
+#elif defined(__SANITIZE_THREAD__)
+        QSKIP(
+            "ThreadSanitizer's allocator and shadow memory grow with the run: the peak is not the program's");
 #endif
         Fixture fixture;
         QVERIFY(put(fixture.path("a"), "a"));
