@@ -99,14 +99,6 @@ void expectRun(const Ran &ran, const QByteArray &expectedOut, int expectedStatus
     QCOMPARE(fixture.listing(), expectedListing);
 }
 
-// One row for each kernel, two threads, file lengths across the padding edges.
-void kernelRows()
-{
-    QTest::addColumn<QByteArray>("kernel");
-    for (const QByteArray &kernel : Kernels)
-        QTest::addRow("%s, -j 2, padding edges", kernel.constData()) << kernel;
-}
-
 // The program run in the fixture, told to use `kernel`.
 Ran runUnder(const QByteArray &kernel, const Fixture &fixture, const QList<QByteArray> &arguments)
 {
@@ -179,9 +171,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("kernel");
         QTest::addColumn<QByteArray>("jobs");
         QTest::addColumn<QList<qsizetype>>("lengths");
+        // One thread against three is the same on every kernel: asked of the fastest only.
+        const QByteArray fastest = md5mb::kernelName(md5mb::bestKernel());
+        QTest::addRow("%s, -j 1, padding edges", fastest.constData())
+            << fastest << QByteArray("1") << edgeLengths();
         for (const QByteArray &kernel : Kernels) {
-            QTest::addRow("%s, -j 1, padding edges", kernel.constData())
-                << kernel << QByteArray("1") << edgeLengths();
             QTest::addRow("%s, -j 3, padding edges", kernel.constData())
                 << kernel << QByteArray("3") << edgeLengths();
             QTest::addRow("%s, -j 2, 300 small files", kernel.constData())
@@ -214,97 +208,66 @@ private Q_SLOTS:
         expectRun(ran, expectedOut, 0, fixture, expectedListing);
     }
 
-    // comprobar through the engine: a list's files checked right, in the list's order.
-    void listCheckedInOrder_data() { kernelRows(); }
-
-    void listCheckedInOrder()
+    // The other commands through the engine, on the fastest kernel (digestsInOrder takes each kernel),
+    // two threads, file lengths across the padding edges: comprobar checks a list's files right,
+    // generar renames every file to its own digest, corroborar --cambiar tells and renames the one name
+    // in seven with a wrong tag and says the rest are right; every line in the order given.
+    void commandsInOrder_data()
     {
-        QFETCH(QByteArray, kernel);
-        QVERIFY(kernelNamed(kernel));
-        if (!kernelRuns(kernel))
-            QSKIP(qPrintable(cannotRun(kernel)));
+        QTest::addColumn<QByteArray>("command");
+        for (const char *command : { "comprobar", "generar", "corroborar" })
+            QTest::newRow(command) << QByteArray(command);
+    }
 
+    void commandsInOrder()
+    {
+        QFETCH(QByteArray, command);
         Fixture fixture;
         const BatchFiles files = putBatch(fixture, edgeLengths());
         QVERIFY(!files.contents.isEmpty());
+        QList<QByteArray> arguments { Cli, "-j", "2", command };
+        if (command == "corroborar")
+            arguments.append("--cambiar");
         QByteArray list;
         QByteArray expectedOut;
-        Listing expectedListing;
-        for (const QByteArray &name : files.names) {
-            const QByteArray &content = files.contents[indexIn(name)];
-            list += md5(content).toLower() + "  " + name + '\n';
-            expectedOut += name + ": CORRECTO\n";
-            expectedListing[name] = content;
-        }
-        QVERIFY(put(fixture.path("lista.md5"), list));
-        expectedListing["lista.md5"] = list;
-
-        const Ran ran = runUnder(kernel, fixture, { Cli, "-j", "2", "comprobar", "lista.md5" });
-        expectRun(ran, expectedOut, 0, fixture, expectedListing);
-    }
-
-    // generar through the engine: every file renamed to its own digest, in order.
-    void generarRenamesEveryFile_data() { kernelRows(); }
-
-    void generarRenamesEveryFile()
-    {
-        QFETCH(QByteArray, kernel);
-        QVERIFY(kernelNamed(kernel));
-        if (!kernelRuns(kernel))
-            QSKIP(qPrintable(cannotRun(kernel)));
-
-        Fixture fixture;
-        const BatchFiles files = putBatch(fixture, edgeLengths());
-        QVERIFY(!files.contents.isEmpty());
-        QByteArray expectedOut;
-        Listing expectedListing;
-        for (const QByteArray &name : files.names) {
-            const QByteArray &content = files.contents[indexIn(name)];
-            const QByteArray tagged = name.chopped(4) + '_' + md5(content) + ".bin";
-            expectedOut += name + " -> " + tagged + '\n';
-            expectedListing[tagged] = content;
-        }
-
-        const Ran ran
-            = runUnder(kernel, fixture, QList<QByteArray> { Cli, "-j", "2", "generar" } + files.names);
-        expectRun(ran, expectedOut, 0, fixture, expectedListing);
-    }
-
-    // corroborar --cambiar through the engine: of tagged names, one in seven with a wrong tag, those
-    // are told and renamed and the rest said to be right, in order.
-    void corroborarRetagsTheWrongOnes_data() { kernelRows(); }
-
-    void corroborarRetagsTheWrongOnes()
-    {
-        QFETCH(QByteArray, kernel);
-        QVERIFY(kernelNamed(kernel));
-        if (!kernelRuns(kernel))
-            QSKIP(qPrintable(cannotRun(kernel)));
-
-        Fixture fixture;
-        const BatchFiles files = putBatch(fixture, edgeLengths());
-        QVERIFY(!files.contents.isEmpty());
-        QList<QByteArray> arguments { Cli, "-j", "2", "corroborar", "--cambiar" };
-        QByteArray expectedOut;
+        int expectedStatus = 0;
         Listing expectedListing;
         for (const QByteArray &name : files.names) {
             const int i = indexIn(name);
-            const QByteArray digest = md5(files.contents[i]);
+            const QByteArray &content = files.contents[i];
+            const QByteArray digest = md5(content);
             const QByteArray right = name.chopped(4) + '_' + digest + ".bin";
-            const QByteArray tagged
-                = i % 7 == 3 ? name.chopped(4) + '_' + QByteArray(32, '0') + ".bin" : right;
-            QCOMPARE(::rename(fixture.path(name).constData(), fixture.path(tagged).constData()), 0);
-            if (tagged == right)
-                expectedOut += tagged + ": CORRECTO\n";
-            else
-                expectedOut += tagged + ": DISTINTO (en el nombre " + QByteArray(32, '0')
-                    + ", en el contenido " + digest + "); renombrado a " + right + '\n';
-            expectedListing[right] = files.contents[i];
-            arguments.append(tagged);
+            if (command == "comprobar") {
+                list += digest.toLower() + "  " + name + '\n';
+                expectedOut += name + ": CORRECTO\n";
+                expectedListing[name] = content;
+            } else if (command == "generar") {
+                arguments.append(name);
+                expectedOut += name + " -> " + right + '\n';
+                expectedListing[right] = content;
+            } else {
+                const QByteArray tagged
+                    = i % 7 == 3 ? name.chopped(4) + '_' + QByteArray(32, '0') + ".bin" : right;
+                QCOMPARE(::rename(fixture.path(name).constData(), fixture.path(tagged).constData()), 0);
+                arguments.append(tagged);
+                if (tagged == right) {
+                    expectedOut += tagged + ": CORRECTO\n";
+                } else {
+                    expectedOut += tagged + ": DISTINTO (en el nombre " + QByteArray(32, '0')
+                        + ", en el contenido " + digest + "); renombrado a " + right + '\n';
+                    expectedStatus = 1;
+                }
+                expectedListing[right] = content;
+            }
+        }
+        if (command == "comprobar") {
+            QVERIFY(put(fixture.path("lista.md5"), list));
+            expectedListing["lista.md5"] = list;
+            arguments.append("lista.md5");
         }
 
-        const Ran ran = runUnder(kernel, fixture, arguments);
-        expectRun(ran, expectedOut, 1, fixture, expectedListing);
+        const Ran ran = runUnder(md5mb::kernelName(md5mb::bestKernel()), fixture, arguments);
+        expectRun(ran, expectedOut, expectedStatus, fixture, expectedListing);
     }
 
     // One file of a batch cannot be read: its error line says why, and every other file's digest is
@@ -669,6 +632,9 @@ private Q_SLOTS:
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP(
             "AddressSanitizer keeps freed memory aside and pads every block: the peak is not the program's");
+#elif defined(__SANITIZE_THREAD__)
+        QSKIP(
+            "ThreadSanitizer's allocator and shadow memory grow with the run: the peak is not the program's");
 #endif
         Fixture fixture;
         QVERIFY(putManyFiles(fixture, "pocos", 2000));
@@ -689,6 +655,9 @@ private Q_SLOTS:
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP(
             "AddressSanitizer keeps freed memory aside and pads every block: the peak is not the program's");
+#elif defined(__SANITIZE_THREAD__)
+        QSKIP(
+            "ThreadSanitizer's allocator and shadow memory grow with the run: the peak is not the program's");
 #endif
         Fixture fixture;
         QVERIFY(put(fixture.path("a"), "a"));

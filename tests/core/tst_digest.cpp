@@ -306,20 +306,57 @@ private Q_SLOTS:
             mdl_general::Hash_Archivo(file, m_test.services), QString::fromLatin1(md5Upper("read only")));
     }
 
-    void sparseFiveGibFileInBoundedMemory()
+    // Sizes past 4 GiB are counted in 64 bits by every look at a file: a sparse file, whose size and
+    // not its content is what is checked, so nothing is read.
+    void sizesPast4GibAreWhole()
     {
+        const qint64 size = (qint64(5) << 30) + 3;
         const QString file = path(QStringLiteral("sparse.bin"));
         {
             QFile sparse(file);
             QVERIFY(sparse.open(QIODevice::WriteOnly));
-            QVERIFY(sparse.resize(qint64(5) << 30));
+            QVERIFY(sparse.resize(size));
         }
-        QCOMPARE(platform::FileLen(file), qint64(5) << 30);
+        QCOMPARE(platform::FileLen(file), size);
+        const auto identity = platform::identityOf(file, platform::Links::Follow);
+        QVERIFY(identity.ok());
+        QCOMPARE(identity->size, size);
+        const auto opened = platform::OpenedFile::open(file, platform::OpenedFile::Access::Read);
+        QVERIFY(opened.ok());
+        QCOMPARE(opened.value()->identityAtOpen().size, size);
+    }
+
+    // A file many times the size of a read is read to its last byte in memory that does not grow with
+    // it. The hashing object only counts: what is tested is the reading, not the digest.
+    void largeFileReadWholeInBoundedMemory()
+    {
+        const qint64 size = (qint64(256) << 20) + 7;
+        const QString file = path(QStringLiteral("sparse.bin"));
+        {
+            QFile sparse(file);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize(size));
+        }
+        qint64 counted = 0;
+        const platform::DigestServices counting { &FileServices::process(),
+            [&counted] { return std::make_unique<CountingHashedData>(counted); } };
         const long peakBefore = peakResidentKiB();
-        // MD5 of 5 GiB of zero bytes, as md5sum gives it.
-        QCOMPARE(mdl_general::Hash_Archivo(file, m_test.services),
-            QStringLiteral("EC4BCC8776EA04479B786E063A9ACE45"));
+        QCOMPARE(mdl_general::Hash_Archivo(file, counting), QString::fromLatin1(md5Upper(QByteArray())));
+        QCOMPARE(counted, size);
         QVERIFY2(peakResidentKiB() - peakBefore < 16 * 1024, "memory grew with the file");
+    }
+
+    // MD5 ends with the length in bits: past 4 GiB a 32-bit count of bytes would wrap. Fed from memory
+    // straight into the hashing object, as a file's read feeds it, a chunk at a time.
+    void digestPast4Gib()
+    {
+        const auto hashed = digest::newMd5(platform::realHashedDataFactory());
+        const QByteArray zeros(int(digest::ChunkSize), '\0');
+        for (qint64 fed = 0; fed < (qint64(4) << 30); fed += zeros.size())
+            hashed->Hash(zeros);
+        hashed->Hash(QByteArrayView(zeros.constData(), 1));
+        // MD5 of 4 GiB and one byte of zeros, as md5sum gives it.
+        QCOMPARE(hashed->Value(), QStringLiteral("F18C798FF5D450DFE4D3ACDC12B621FF"));
     }
 };
 

@@ -260,23 +260,31 @@ private Q_SLOTS:
         QCOMPARE(m_f->filesInFolder().size(), 1);
     }
 
+    // A file past 2 GiB: its size is shown whole, and it is read to its last byte and tagged. The
+    // hashing object only counts, so the digest in the name is that of no bytes: the size is what is
+    // tested here, the digest everywhere else.
     void generationOfAFileOver2GiB()
     {
+        const qint64 size = (qint64(2) << 30) + 1;
         const QString path = m_f->file(QStringLiteral("grande.bin"));
         {
             QFile sparse(path);
             QVERIFY(sparse.open(QIODevice::WriteOnly));
-            QVERIFY(sparse.resize((qint64(2) << 30) + 1));
+            QVERIFY(sparse.resize(size));
         }
-        const QString digest = md5sumOf(path);
+        qint64 counted = 0;
+        m_f->test.services.createHashedData
+            = [&counted] { return std::make_unique<CountingHashedData>(counted); };
         openScreen();
         m_f->pick(path);
         QCOMPARE(m_f->text(QStringLiteral("Label1(2)")),
             QStringLiteral("Tamaño del archivo es de: 2147483649 Bytes"));
         m_f->click(QStringLiteral("Command1(2)"));
         QCOMPARE(m_f->onlyBox().flags, 64);
+        QCOMPARE(counted, size);
         QCOMPARE(m_f->filesInFolder(),
-            QStringList { QStringLiteral("grande_") + digest + QStringLiteral(".bin") });
+            QStringList { QStringLiteral("grande_") + QString::fromLatin1(md5Upper(QByteArray()))
+                + QStringLiteral(".bin") });
     }
 
     // The folder picker, which no control starts: this screen has no second path box, so the path

@@ -24,10 +24,9 @@
 #include <QtTest>
 
 #include <atomic>
-#include <thread>
-
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -37,18 +36,95 @@ using namespace std::chrono_literals;
 constexpr int Chunks = 48;
 constexpr auto PerChunk = 20ms;
 
-// A hashing component as slow as a slow disk: every chunk takes a fixed time, so a read of `Chunks`
-// chunks lasts at least Chunks × PerChunk whatever the machine. `onChunk` runs on the worker.
-class SlowHashedData : public platform::HashedData
+// Where each chunk of a read waits before it is hashed. Closed, it holds the read at a known chunk for
+// as long as the test looks at the window; the test lets chunks through a few at a time or opens it for
+// good, and a stop asked of the job lets the chunk under way through, as a stop lets a real read end.
+// Paced, every chunk passes after PerChunk: a read as slow as a slow disk, for the case that measures
+// how the window answers over a read of known length.
+class Gate
 {
 public:
-    SlowHashedData(std::atomic<int> &chunks, std::function<void(int)> onChunk)
-        : m_chunks(chunks)
+    void reset()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_allowed = 0;
+        m_passed = 0;
+        m_open = m_paced = m_waiting = false;
+        m_job = nullptr;
+    }
+    // Before the read starts, on the window's thread.
+    void watchStopOf(const DigestJob *job) { m_job = job; }
+    void allow(int chunks)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_allowed += chunks;
+        }
+        m_changed.notify_all();
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    void pace()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_paced = true;
+    }
+    // `passed` chunks went through and the next one waits.
+    [[nodiscard]] bool heldAt(int passed) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_waiting && m_passed == passed;
+    }
+
+    // On the worker.
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_paced) {
+            lock.unlock();
+            std::this_thread::sleep_for(PerChunk);
+            return;
+        }
+        m_waiting = true;
+        // The job's stop flag has no signal of its own: looked at every millisecond.
+        while (!m_open && m_allowed == 0 && !(m_job && m_job->stopAsked()))
+            m_changed.wait_for(lock, 1ms);
+        m_waiting = false;
+        if (m_allowed > 0)
+            --m_allowed;
+        ++m_passed;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_allowed = 0;
+    int m_passed = 0;
+    bool m_open = false;
+    bool m_paced = false;
+    bool m_waiting = false;
+    const DigestJob *m_job = nullptr;
+};
+
+// The hashing component of every read here: each chunk passes the gate first. `onChunk` runs on the
+// worker.
+class GatedHashedData : public platform::HashedData
+{
+public:
+    GatedHashedData(Gate &gate, std::atomic<int> &chunks, std::function<void(int)> onChunk)
+        : m_gate(gate)
+        , m_chunks(chunks)
         , m_onChunk(std::move(onChunk))
     { }
     void Hash(QByteArrayView data) override
     {
-        std::this_thread::sleep_for(PerChunk);
+        m_gate.pass();
         HashedData::Hash(data);
         const int done = ++m_chunks;
         if (m_onChunk)
@@ -56,6 +132,7 @@ public:
     }
 
 private:
+    Gate &m_gate;
     std::atomic<int> &m_chunks;
     std::function<void(int)> m_onChunk;
 };
@@ -115,7 +192,7 @@ using Digests = QMap<QString, QByteArray>;
 // Where the progress bar sits: level with the status label, or under the digest box.
 enum class BarPlace { LevelWithStatus, UnderDigest };
 
-// What the window looked like at every tick of a 10 ms timer while a file was read.
+// How often a 10 ms timer ticked while a file was read at the gate's pace.
 struct ReadWatch
 {
     qint64 readMs = 0;
@@ -124,12 +201,6 @@ struct ReadWatch
     // itself withheld, which no window could help.
     qint64 machineGapMs = 0;
     int ticks = 0;
-    QString statusAtStart;
-    bool barShown = false;
-    QString percentShown;
-    QList<int> barValues;
-    bool numberOneHeld = true;
-    int mostNumbersHeld = 0;
 };
 
 } // namespace
@@ -147,7 +218,8 @@ private:
     std::unique_ptr<ScreenFixture> m_f;
     QPointer<Screen> m_screen;
     ScreenParts m_parts;
-    std::atomic<int> m_chunks { 0 };
+    Gate m_gate;
+    std::atomic<int> m_chunks { 0 }; // chunks hashed
     std::function<void(int)> m_onChunk;
     QString m_path;
 
@@ -191,9 +263,10 @@ private:
         m_f->test.dialogs.answers = { m_path };
         QTest::mouseClick(part<QPushButton>(m_parts.action), Qt::LeftButton);
     }
-    // Runs the event loop until the read ends, as the program would.
+    // Lets the read held at the gate go on, then runs the event loop until it ends, as the program would.
     void runUntilReadEnds()
     {
+        m_gate.open();
         QVERIFY(job());
         if (!m_screen->isReading())
             return;
@@ -203,26 +276,18 @@ private:
         loop.exec();
         QVERIFY(!m_screen->isReading());
     }
-    // Reads the file picked on `screen` to its end, watching the window as it goes.
+    // Reads the file picked on `screen` to its end at the gate's pace, timing the window's event loop.
     void watchARead(Which screen, ReadWatch &watch)
     {
+        m_gate.pace();
         openWithPickedFile(screen);
-        QVERIFY(bar() && bar()->isHidden());
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setInterval(10);
         connect(&ticker, &QTimer::timeout, this, [&] {
             watch.worstGapMs = qMax(watch.worstGapMs, sinceTick.restart());
             ++watch.ticks;
-            if (!m_screen->isReading())
-                return;
-            watch.barShown = watch.barShown || bar()->isVisible();
-            if (bar()->isVisible())
-                watch.percentShown = bar()->text();
-            watch.numberOneHeld = watch.numberOneHeld && files().isOpen(1);
-            watch.mostNumbersHeld = qMax(watch.mostNumbersHeld, files().openFileCount());
         });
-        connect(bar(), &QProgressBar::valueChanged, this, [&](int value) { watch.barValues.append(value); });
 
         std::atomic<bool> reading { true };
         std::atomic<qint64> machineGap { 0 };
@@ -241,7 +306,6 @@ private:
         startRead();
         [&] {
             QVERIFY(m_screen->isReading());
-            watch.statusAtStart = part<QLabel>(m_parts.status)->text();
             runUntilReadEnds();
         }();
         ticker.stop();
@@ -250,21 +314,22 @@ private:
         control.join();
         watch.machineGapMs = machineGap;
     }
-    // Starts a read and lets the progress bar come up.
+    // Starts a read, held at its first chunk, and lets the progress bar come up.
     void showTheBar(Which screen)
     {
         openWithPickedFile(screen);
         startRead();
         QTRY_VERIFY(bar()->isVisible());
     }
-    // Stops a read a few chunks in with `stop`; it stops at once, with nothing renamed, no box shown and
-    // every file number given back.
+    // Stops a read held three chunks in with `stop`; it stops at once, with nothing renamed, no box
+    // shown and every file number given back.
     void stopARead(Which screen, const StopStep &stop)
     {
         openWithPickedFile(screen);
         const QStringList before = m_f->filesInFolder();
         startRead();
-        QTRY_VERIFY(m_chunks >= 3);
+        m_gate.allow(3);
+        QTRY_VERIFY(m_gate.heldAt(3));
 
         QElapsedTimer sinceStop;
         qint64 stoppedAfterMs = -1;
@@ -296,9 +361,11 @@ private Q_SLOTS:
     {
         m_chunks = 0;
         m_onChunk = nullptr;
+        m_gate.reset();
         m_f = std::make_unique<ScreenFixture>();
         m_f->test.services.createHashedData = [this]() -> std::unique_ptr<platform::HashedData> {
-            return std::make_unique<SlowHashedData>(m_chunks, m_onChunk);
+            m_gate.watchStopOf(job());
+            return std::make_unique<GatedHashedData>(m_gate, m_chunks, m_onChunk);
         };
     }
     void cleanup()
@@ -339,14 +406,27 @@ private Q_SLOTS:
     {
         QFETCH(Which, screen);
         QFETCH(QString, waitingText);
-        ReadWatch watch;
-        watchARead(screen, watch);
-        QCOMPARE(watch.statusAtStart, waitingText);
-        QVERIFY(watch.barShown);
-        QVERIFY2(watch.percentShown.endsWith(u'%'), qPrintable(watch.percentShown));
-        QVERIFY2(watch.barValues.size() >= 5, qPrintable(QString::number(watch.barValues.size())));
-        QVERIFY(std::is_sorted(watch.barValues.cbegin(), watch.barValues.cend()));
-        QCOMPARE(watch.barValues.last(), bar()->maximum());
+        openWithPickedFile(screen);
+        QVERIFY(bar() && bar()->isHidden());
+        QList<int> barValues;
+        connect(bar(), &QProgressBar::valueChanged, this, [&](int value) { barValues.append(value); });
+        startRead();
+        QVERIFY(m_screen->isReading());
+        QCOMPARE(part<QLabel>(m_parts.status)->text(), waitingText);
+        QTRY_VERIFY(bar()->isVisible());
+        // Held at a few chunks in turn: the bar shows the part read so far, in percent.
+        for (const int held : { 8, 16, 24, 32, 40 }) {
+            m_gate.allow(held - m_chunks);
+            QTRY_VERIFY(m_gate.heldAt(held));
+            const int shown = int(double(held) / Chunks * bar()->maximum());
+            QTRY_VERIFY2(qAbs(bar()->value() - shown) <= 1,
+                qPrintable(QStringLiteral("%1 shown after %2 chunks").arg(bar()->value()).arg(held)));
+            QVERIFY2(bar()->text().endsWith(u'%'), qPrintable(bar()->text()));
+        }
+        runUntilReadEnds();
+        QVERIFY2(barValues.size() >= 5, qPrintable(QString::number(barValues.size())));
+        QVERIFY(std::is_sorted(barValues.cbegin(), barValues.cend()));
+        QCOMPARE(barValues.last(), bar()->maximum());
         QVERIFY(bar()->isHidden());
     }
 
@@ -364,10 +444,15 @@ private Q_SLOTS:
     {
         QFETCH(Which, screen);
         QFETCH(int, numbersHeld);
-        ReadWatch watch;
-        watchARead(screen, watch);
-        QCOMPARE(watch.numberOneHeld, true);
-        QCOMPARE(watch.mostNumbersHeld, numbersHeld);
+        openWithPickedFile(screen);
+        startRead();
+        for (const int held : { 0, Chunks / 2, Chunks - 1 }) {
+            m_gate.allow(held - m_chunks);
+            QTRY_VERIFY(m_gate.heldAt(held));
+            QVERIFY(files().isOpen(1));
+            QCOMPARE(files().openFileCount(), numbersHeld);
+        }
+        runUntilReadEnds();
         QCOMPARE(files().openFileCount(), 0);
     }
 
@@ -683,11 +768,13 @@ private Q_SLOTS:
     {
         openWithPickedFile(Which::Generation);
         startRead();
-        QTRY_VERIFY(m_chunks >= 2);
+        m_gate.allow(2);
+        QTRY_VERIFY(m_gate.heldAt(2));
         QVERIFY(files().isOpen(1));
         m_f->menu.reset();
         QCOMPARE(files().openFileCount(), 0);
-        QVERIFY(m_chunks < Chunks);
+        // The chunk under way, and no more.
+        QCOMPARE(m_chunks.load(), 3);
         QCOMPARE(m_f->filesInFolder(), QStringList { QStringLiteral("grande.bin") });
     }
 };

@@ -222,6 +222,20 @@ struct ScriptedHashing
     }
 };
 
+// A hashing object that counts the bytes handed to it and digests none, for reads where the size read,
+// not the digest, is under test: MD5 over gigabytes would cost seconds. Its digest is that of no bytes.
+class CountingHashedData : public platform::HashedData
+{
+public:
+    explicit CountingHashedData(qint64 &counted)
+        : m_counted(counted)
+    { }
+    void Hash(QByteArrayView data) override { m_counted += data.size(); }
+
+private:
+    qint64 &m_counted;
+};
+
 // What the digest routines run on in tests: the process's file table and a scripted hashing component.
 struct TestDigestServices
 {

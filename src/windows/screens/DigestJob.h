@@ -34,6 +34,8 @@ public:
     void cancel();
 
     [[nodiscard]] bool isRunning() const { return m_thread != nullptr; }
+    // Whether the running read was asked to stop; any thread may ask.
+    [[nodiscard]] bool stopAsked() const { return m_stop.load(std::memory_order_relaxed); }
     [[nodiscard]] qint64 bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
     // The file's size when it was opened.
     [[nodiscard]] qint64 size() const { return m_size; }
