@@ -15,7 +15,7 @@ struct RunStreams
     std::FILE *err = stderr;
     bool progress = false; // standard error is a terminal
     std::chrono::milliseconds progressDelay { 1000 };
-    batch::ReadSwitches switches; // from the environment: how files are read
+    batch::ReadSwitches switches {}; // from the environment: how files are read
 };
 
 // Works on every file the options name and returns the exit status: the worst of the files'. A

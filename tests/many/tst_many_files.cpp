@@ -397,7 +397,7 @@ private Q_SLOTS:
         QTest::newRow("answered No") << "" << int(platform::vbNo) << "Marcado ahora";
         QTest::newRow("changed since the rename")
             << "change" << int(platform::vbYes)
-            << "No se pudo deshacer: " + platform::changedWhileReading().description;
+            << "No se pudo deshacer: " + platform::changedAfterReading().description;
         QTest::newRow("old name taken")
             << "take" << int(platform::vbYes) << "No se pudo deshacer: ya existe «b.txt»";
     }
@@ -620,7 +620,7 @@ private Q_SLOTS:
         QVERIFY(!progress->valueInterface());
         QVERIFY(!progress->actionInterface() || progress->actionInterface()->actionNames().isEmpty());
         QCOMPARE(progress->text(QAccessible::Value), bar->text());
-        QVERIFY(bar->text().contains(QStringLiteral("1 de 1 archivos")));
+        QVERIFY(bar->text().contains(QStringLiteral("1 de 1 archivo leído")));
 
         const QString longName
             = QStringLiteral("/datos/") + QString(300, u'x') + QStringLiteral("_informe.pdf");

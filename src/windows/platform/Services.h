@@ -18,7 +18,7 @@ struct Services : DigestServices
     FileDialogService *fileDialogs = nullptr;
     FolderBrowserService *folders = nullptr;
     DesktopService *desktop = nullptr;
-    batch::ReadSwitches readSwitches; // how many files at once are read: the program's environment says
+    batch::ReadSwitches readSwitches {}; // how many files at once are read: the program's environment says
 
     [[nodiscard]] static Services &real();
 };
