@@ -148,6 +148,14 @@ platform::Status undoRename(const QString &path, const platform::FileIdentity &a
     return batch::renameIfUnchanged(path, afterRename, oldPath, &below);
 }
 
+// Room for a digest of `digits` hexadecimal digits, measured on the digits themselves: the widest
+// letter for each would leave the name too little room beside a SHA-256 digest.
+int digestWidth(const QFontMetrics &metrics, qsizetype digits)
+{
+    const QString all = QStringLiteral("0123456789ABCDEF");
+    return int((qint64(metrics.horizontalAdvance(all)) * digits + all.size() - 1) / all.size()) + 16;
+}
+
 // The local files a drop carries; empty when it carries anything else.
 QStringList droppedPaths(const QMimeData *data)
 {
@@ -246,8 +254,7 @@ frmVariosArchivos::frmVariosArchivos(const platform::Services &services, QWidget
         stateWidth = std::max(stateWidth,
             fontMetrics().horizontalAdvance(ManyFilesModel::stateText(ManyFilesModel::State(state))));
     header->resizeSection(ManyFilesModel::StateColumn, stateWidth + iconRoom());
-    header->resizeSection(
-        ManyFilesModel::DigestColumn, fontMetrics().horizontalAdvance(QString(32, u'D')) + 16);
+    header->resizeSection(ManyFilesModel::DigestColumn, digestWidth(fontMetrics(), 32));
     // A state with a reason widens its column as it comes, up to a share of the table.
     connect(m_model, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex &from, const QModelIndex &to) { fitStateColumn(from.row(), to.row()); });
@@ -391,8 +398,7 @@ void frmVariosArchivos::fitStateColumn(int from, int to)
     // Longer digests than MD5's widen their column to fit them whole.
     if (digestChars > m_digestChars) {
         m_digestChars = digestChars;
-        header->resizeSection(
-            ManyFilesModel::DigestColumn, fontMetrics().horizontalAdvance(QString(m_digestChars, u'D')) + 16);
+        header->resizeSection(ManyFilesModel::DigestColumn, digestWidth(fontMetrics(), m_digestChars));
     }
     wanted = std::min(wanted, widest);
     if (wanted > header->sectionSize(ManyFilesModel::StateColumn))
