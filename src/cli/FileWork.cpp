@@ -262,7 +262,7 @@ QByteArray problemLine(const QString &path, const QString &message)
 
 Planner::Planner(const Options &options)
     : m_command(options.command)
-    , m_renames(options.command == Command::Generar || options.retag)
+    , m_renames(options.renames)
 { }
 
 Plan Planner::plan(const Input &input)

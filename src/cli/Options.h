@@ -31,6 +31,9 @@ struct Options
     const digest::Algorithm *algorithm = nullptr;
     int digestBytes = 0; // of the algorithm's digest: a shorter BLAKE2b that --esperado asks for
     bool ignoreMissing = false; // comprobar --ignorar-faltantes
+    // generar, or corroborar --cambiar: files are leased, kept open after their read and renamed, and
+    // a file named twice is worked on once. Decided with the rest, here only.
+    bool renames = false;
 };
 
 // The outcome of reading the command line: a run, a text to print and leave, or a usage error.

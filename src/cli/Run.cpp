@@ -275,7 +275,7 @@ int runFiles(const Options &options, const RunStreams &streams, Outputs &io)
 {
     // The files go through in batches, walked and planned as they come: memory stays the same whatever
     // the number of files (but for the files met, when a run renames).
-    const bool renames = options.command == Command::Generar || options.retag;
+    const bool renames = options.renames;
     // A run that renames remembers the files it met, and a progress line shows the bytes to read: both
     // need each file looked at during the walk. Other runs leave that to the open.
     batch::FileWalk walk(options.files, options.recursive,

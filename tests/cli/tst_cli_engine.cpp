@@ -441,6 +441,7 @@ private Q_SLOTS:
 
         cli::Options options;
         options.command = cli::Command::Generar;
+        options.renames = true;
         QStringList paths;
         qint64 total = 0;
         for (int i = 0; i < contents.size(); ++i) {

@@ -21,6 +21,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("retag");
         QTest::addColumn<int>("jobs");
         QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("renames");
         const auto list = [](std::initializer_list<const char *> words) {
             QStringList result;
             for (const char *word : words)
@@ -28,23 +29,26 @@ private Q_SLOTS:
             return result;
         };
         QTest::newRow("plain") << list({ "consultar", "a.txt", "b.txt" }) << Command::Consultar << false
-                               << false << 0 << list({ "a.txt", "b.txt" });
+                               << false << 0 << list({ "a.txt", "b.txt" }) << false;
         QTest::newRow("options before and after the command")
             << list({ "-r", "generar", "-j", "3", "x.pdf" }) << Command::Generar << true << false << 3
-            << list({ "x.pdf" });
+            << list({ "x.pdf" }) << true;
         QTest::newRow("joined -j and long -r")
             << list({ "corroborar", "--recursivo", "-j12", "--cambiar", "d" }) << Command::Corroborar << true
-            << true << 12 << list({ "d" });
+            << true << 12 << list({ "d" }) << true;
+        QTest::newRow("corroborar alone renames nothing")
+            << list({ "corroborar", "d" }) << Command::Corroborar << false << false << 0 << list({ "d" })
+            << false;
         QTest::newRow("-- makes options files")
             << list({ "consultar", "--", "-r", "--ayuda" }) << Command::Consultar << false << false << 0
-            << list({ "-r", "--ayuda" });
+            << list({ "-r", "--ayuda" }) << false;
         QTest::newRow("-- makes -h and --help files")
             << list({ "generar", "--", "-h", "--help" }) << Command::Generar << false << false << 0
-            << list({ "-h", "--help" });
-        QTest::newRow("lone dash is a file")
-            << list({ "consultar", "-" }) << Command::Consultar << false << false << 0 << list({ "-" });
+            << list({ "-h", "--help" }) << true;
+        QTest::newRow("lone dash is a file") << list({ "consultar", "-" }) << Command::Consultar << false
+                                             << false << 0 << list({ "-" }) << false;
         QTest::newRow("command word later is a file") << list({ "generar", "consultar" }) << Command::Generar
-                                                      << false << false << 0 << list({ "consultar" });
+                                                      << false << false << 0 << list({ "consultar" }) << true;
     }
     void accepted()
     {
@@ -56,6 +60,7 @@ private Q_SLOTS:
         QTEST(parsed.options.retag, "retag");
         QTEST(parsed.options.jobs, "jobs");
         QTEST(parsed.options.files, "files");
+        QTEST(parsed.options.renames, "renames");
     }
 
     void refusedOrAnswered_data()
@@ -129,6 +134,21 @@ private Q_SLOTS:
         row("--ignorar-faltantes outside comprobar",
             { QStringLiteral("consultar"), QStringLiteral("--ignorar-faltantes"), QStringLiteral("x") },
             Kind::UsageError, "--ignorar-faltantes");
+        row("a flag given a value",
+            { QStringLiteral("consultar"), QStringLiteral("--recursivo=sí"), QStringLiteral("x") },
+            Kind::UsageError, "«--recursivo=sí»");
+        row("a flag joined to another",
+            { QStringLiteral("consultar"), QStringLiteral("-rx"), QStringLiteral("x") }, Kind::UsageError,
+            "«-rx»");
+        row("--formato without its value",
+            { QStringLiteral("consultar"), QStringLiteral("x"), QStringLiteral("--formato") },
+            Kind::UsageError, "a --formato le falta");
+        row("--esperado without its value",
+            { QStringLiteral("consultar"), QStringLiteral("x"), QStringLiteral("--esperado") },
+            Kind::UsageError, "a --esperado le falta");
+        row("--formato md5sum outside consultar",
+            { QStringLiteral("generar"), QStringLiteral("--formato=md5sum"), QStringLiteral("x") },
+            Kind::UsageError, "--formato");
         row("help wins over a bad rest", { QStringLiteral("--ayuda"), QStringLiteral("-x") }, Kind::Help, "");
         row("-h is help", { QStringLiteral("consultar"), QStringLiteral("a"), QStringLiteral("-h") },
             Kind::Help, "");

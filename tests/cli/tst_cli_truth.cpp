@@ -429,6 +429,7 @@ private Q_SLOTS:
         QCOMPARE(::symlink("datos.txt", fixture.path("enlace.txt").constData()), 0);
         cli::Options options;
         options.command = cli::Command::Generar;
+        options.renames = true;
         cli::Planner planner(options);
         batch::FileWalk walk({ platform::decodePath(fixture.path("datos.txt")),
                                  platform::decodePath(fixture.path("enlace.txt")) },
@@ -631,6 +632,7 @@ private Q_SLOTS:
         cli::Options options;
         options.command = command;
         options.retag = command == cli::Command::Corroborar;
+        options.renames = true;
         batch::FileWalk walk({ platform::decodePath(path) }, false);
         const cli::Plan plan = cli::Planner(options).plan(walk.next().value());
         QVERIFY(!walk.next());
