@@ -3,10 +3,8 @@
 #include "Texts.h"
 #include "platform/FileSystem.h"
 #include "platform/RawPath.h"
-#include "platform/VbError.h"
+#include "verdict/Verdict.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <map>
 
 namespace cli {
@@ -23,77 +21,28 @@ Outcome failure(const QString &path, const QString &message, ExitStatus status =
     return outcome;
 }
 
-} // namespace
-
-QByteArray resultLine(QByteArrayView before, std::initializer_list<QString> names,
-    std::initializer_list<QByteArrayView> between)
+// A correct tag's letter case, said after the verdict: " (en minúsculas)".
+QByteArray caseNote(const verdict::Outcome &found)
 {
-    // One line a file: built in one block, room for the longest encoding of every name.
-    qsizetype room = 2 + before.size();
-    for (const QString &name : names)
-        room += 3 * name.size();
-    for (const QByteArrayView text : between)
-        room += text.size();
-    QByteArray line;
-    line.reserve(room);
-    line.append(before);
-    bool anyEscaped = false;
-    auto text = between.begin();
-    for (const QString &name : names) {
-        anyEscaped = platform::appendPrintableName(line, name) || anyEscaped;
-        if (text != between.end())
-            line.append(*text++);
-    }
-    if (anyEscaped)
-        line.prepend('\\');
-    return line;
+    const QString note = verdict::caseNote(found.letterCase);
+    return note.isEmpty() ? QByteArray() : " (" + note.toUtf8() + ')';
 }
 
-namespace {
-
-// A rename's failure in the system's words, with what only this program knows: the name that was
-// taken, and that neither file was touched; the length of a name too long.
-QString renameFailureText(const platform::Failure &failure, const QString &newPath)
-{
-    const QString notRenamed = QStringLiteral("no se renombró: ");
-    switch (failure.number) {
-    case platform::FileExists:
-        return notRenamed
-            + QStringLiteral("ya existe «%1»; los dos archivos quedan como estaban")
-                  .arg(naming::fileNameOf(newPath));
-    case platform::BadFileName:
-        return notRenamed + failureText(failure)
-            + QStringLiteral(" (el nombre nuevo tiene %1 caracteres)")
-                  .arg(naming::fileNameOf(newPath).size());
-    default:
-        return notRenamed + failureText(failure);
-    }
-}
-
-// How a tag that equals the digest but for letter case is said.
-QByteArray caseNote(const QString &tag)
-{
-    return tag == tag.toLower() ? QByteArrayLiteral(" (en minúsculas)")
-                                : QByteArrayLiteral(" (en mayúsculas y minúsculas)");
-}
-
-Outcome generated(const Plan &plan, const batch::FileResult &digest)
+Outcome generated(const Plan &plan, const verdict::Outcome &found, const batch::FileResult &digest)
 {
     if (plan.tag) {
         Outcome outcome;
         // A second run over the same files leaves the names that already carry their digest alone.
-        if (plan.tag->digest.compare(digest.digest, Qt::CaseInsensitive) == 0) {
-            QByteArray said = QByteArrayLiteral(": ya lleva su HASH");
-            if (plan.tag->digest != digest.digest)
-                said += caseNote(plan.tag->digest);
-            outcome.out.append(resultLine({}, { plan.path() }, { said }));
+        if (found.state == verdict::State::Correct) {
+            outcome.out.append(verdict::resultLine(
+                {}, { plan.path() }, { QByteArrayLiteral(": ya lleva su HASH") + caseNote(found) }));
             return outcome;
         }
         // A second tag would hide the first: only corroborar --cambiar replaces a tag.
-        outcome.out.append(resultLine({}, { plan.path() },
+        outcome.out.append(verdict::resultLine({}, { plan.path() },
             { QStringLiteral(": ya lleva un HASH distinto (en el nombre %1, en el contenido %2); no se le "
                              "pone otro, use «corroborar --cambiar»")
-                    .arg(plan.tag->digest, digest.digest)
+                    .arg(found.tag, found.digest)
                     .toUtf8() }));
         outcome.status = Mismatch;
         return outcome;
@@ -101,24 +50,23 @@ Outcome generated(const Plan &plan, const batch::FileResult &digest)
     const QString newPath = naming::taggedPathAtGeneration(
         naming::folderPartOf(plan.path()), plan.parts->stem, digest.digest, plan.parts->extension);
     if (const auto failed = batch::renameWhatWasRead(*digest.file, plan.path(), newPath))
-        return failure(plan.path(), renameFailureText(*failed, newPath));
+        return failure(plan.path(), verdict::renameFailureText(*failed, newPath));
     Outcome outcome;
-    outcome.out.append(resultLine({}, { plan.path(), newPath }, { QByteArrayLiteral(" -> ") }));
+    outcome.out.append(verdict::resultLine({}, { plan.path(), newPath }, { QByteArrayLiteral(" -> ") }));
     outcome.renamedTo = newPath;
     return outcome;
 }
 
-Outcome checked(const Options &options, const Plan &plan, const batch::FileResult &digest)
+Outcome checked(
+    const Options &options, const Plan &plan, const verdict::Outcome &found, const batch::FileResult &digest)
 {
     Outcome outcome;
     const naming::TaggedName &tag = *plan.tag;
     // Letter case does not make another digest: the same digest in lower case is the right tag, and
     // --cambiar leaves it.
-    if (tag.digest.compare(digest.digest, Qt::CaseInsensitive) == 0) {
-        QByteArray said = QByteArrayLiteral(": CORRECTO");
-        if (tag.digest != digest.digest)
-            said += caseNote(tag.digest);
-        outcome.out.append(resultLine({}, { plan.path() }, { said }));
+    if (found.state == verdict::State::Correct) {
+        outcome.out.append(
+            verdict::resultLine({}, { plan.path() }, { QByteArrayLiteral(": CORRECTO") + caseNote(found) }));
         return outcome;
     }
     outcome.status = Mismatch;
@@ -132,58 +80,46 @@ Outcome checked(const Options &options, const Plan &plan, const batch::FileResul
             outcome.err.append(problemLine(plan.path(), texts::symbolicLinkNotRenamed()));
             outcome.status = Failed;
         } else if (const auto failed = batch::renameWhatWasRead(*digest.file, plan.path(), newPath)) {
-            outcome.err.append(problemLine(plan.path(), renameFailureText(*failed, newPath)));
+            outcome.err.append(problemLine(plan.path(), verdict::renameFailureText(*failed, newPath)));
             outcome.status = Failed;
         } else {
-            outcome.out.append(resultLine({}, { plan.path(), newPath }, { suffix + "; renombrado a " }));
+            outcome.out.append(
+                verdict::resultLine({}, { plan.path(), newPath }, { suffix + "; renombrado a " }));
             outcome.renamedTo = newPath;
             return outcome;
         }
     }
-    outcome.out.append(resultLine({}, { plan.path() }, { suffix }));
+    outcome.out.append(verdict::resultLine({}, { plan.path() }, { suffix }));
     return outcome;
 }
 
-Outcome queried(const Options &options, const Plan &plan, const batch::FileResult &digest)
+Outcome queried(const Options &options, const Plan &plan, const verdict::Outcome &found,
+    const digest::Algorithm *algorithm)
 {
     Outcome outcome;
     if (!options.expected.isEmpty()) {
-        if (digest.digest == options.expected) {
-            outcome.out.append(resultLine({}, { plan.path() }, { QByteArrayLiteral(": CORRECTO") }));
+        if (found.state == verdict::State::Correct) {
+            outcome.out.append(verdict::resultLine({}, { plan.path() }, { QByteArrayLiteral(": CORRECTO") }));
         } else {
-            outcome.out.append(resultLine({}, { plan.path() },
+            outcome.out.append(verdict::resultLine({}, { plan.path() },
                 { QStringLiteral(": DISTINTO (esperado %1, en el contenido %2)")
-                        .arg(options.expected, digest.digest)
+                        .arg(found.tag, found.digest)
                         .toUtf8() }));
             outcome.status = Mismatch;
         }
         return outcome;
     }
-    // The digest and what follows it, in place: this runs once a file.
-    constexpr qsizetype MostDigits = 128;
-    char hex[4 + MostDigits + 2] = { ')', ' ', '=', ' ' };
-    char *at = options.format == ListFormat::Bsd ? hex + 4 : hex;
-    const qsizetype digits = std::min(digest.digest.size(), MostDigits);
-    for (const QChar c : QStringView(digest.digest).first(digits))
-        *at++ = char(options.lowerCase ? c.toLower().unicode() : c.unicode());
-    if (options.format == ListFormat::Bsd) {
-        const ::digest::Algorithm *algorithm = digest.algorithm;
-        const QByteArray open = !algorithm || algorithm->isMd5() ? QByteArrayLiteral("MD5 (")
-                                                                 : algorithm->tagFor(int(digits / 2)) + " (";
-        outcome.out.append(resultLine(open, { plan.path() }, { QByteArrayView(hex, at - hex) }));
-    } else {
-        *at++ = ' ';
-        *at++ = ' ';
-        outcome.out.append(resultLine(QByteArrayView(hex, at - hex), { plan.path() }, {}));
-    }
+    outcome.out.append(verdict::md5sumLine(algorithm, found.digest, plan.path(),
+        options.format == ListFormat::Bsd ? verdict::LineForm::Tagged : verdict::LineForm::Plain,
+        options.lowerCase));
     return outcome;
 }
 
 Outcome notTagged(const QString &path)
 {
     Outcome outcome;
-    outcome.out.append(
-        resultLine({}, { path }, { QStringLiteral(": SIN HASH (%1)").arg(texts::notTagged()).toUtf8() }));
+    outcome.out.append(verdict::resultLine(
+        {}, { path }, { QStringLiteral(": SIN HASH (%1)").arg(texts::notTagged()).toUtf8() }));
     outcome.status = Mismatch;
     return outcome;
 }
@@ -202,14 +138,8 @@ Plan planFor(Command command, bool renames, const Input &input)
 {
     Plan plan;
     plan.input = input;
-    // An empty argument names no file, whatever the command.
-    if (input.path.isEmpty()) {
-        plan.settled = failure(input.path, failureText(platform::failureFromErrno(ENOENT)));
-        return plan;
-    }
-    if (!input.problem.isEmpty()) {
-        plan.settled
-            = failure(input.path, input.problemReason.isEmpty() ? input.problem : input.problemReason);
+    if (const auto problem = verdict::walkProblem(input)) {
+        plan.settled = failure(input.path, *problem);
         return plan;
     }
     switch (command) {
@@ -233,14 +163,13 @@ Plan planFor(Command command, bool renames, const Input &input)
             plan.settled = notTagged(input.path);
         break;
     }
-    // A link met in a walk could lead out of the tree: it is never opened.
-    if (!plan.settled && input.below && input.isLink)
-        plan.settled = failure(input.path, texts::symbolicLinkNotFollowed());
+    if (!plan.settled) {
+        if (const auto refused = verdict::notOpened(input))
+            plan.settled = failure(input.path, *refused);
+    }
     if (plan.settled || input.target.kind == FileKind::Missing)
         return plan;
-    if (input.target.kind != FileKind::Regular) {
-        // Refused without opening: a pipe would hurt its writer, a device could be a terminal.
-        plan.settled = failure(input.path, failureText(platform::notRegularFile()));
+    if (renames && isOwnOutput(input.target)) {
     } else if (renames && isOwnOutput(input.target)) {
         plan.settled
             = failure(input.path, QStringLiteral("es el archivo en el que marbeto-cli escribe; no se lee"));
@@ -249,11 +178,6 @@ Plan planFor(Command command, bool renames, const Input &input)
 }
 
 } // namespace
-
-QString failureText(const platform::Failure &failure)
-{
-    return failure.reason.isEmpty() ? failure.description : failure.reason;
-}
 
 QByteArray problemLine(const QString &path, const QString &message)
 {
@@ -281,13 +205,14 @@ Plan Planner::plan(const Input &input)
         }
     }
     if (m_renames && plan.needsDigest() && input.target.kind == FileKind::Regular) {
-        const auto [at, first] = m_seen.try_emplace({ input.target.device, input.target.inode }, input.path);
-        if (!first) {
+        if (const auto earlier = m_seen.earlier(input.target)) {
             Outcome outcome;
-            outcome.out.append(resultLine({}, { input.path, at->second },
+            outcome.out.append(verdict::resultLine({}, { input.path, *earlier },
                 { QByteArrayLiteral(": es el mismo archivo que "),
                     QByteArrayLiteral(", ya trabajado en esta orden") }));
             plan.settled = outcome;
+        } else {
+            m_seen.note(input.target, input.path);
         }
     }
     return plan;
@@ -312,19 +237,21 @@ Outcome complete(const Options &options, const Plan &plan, const batch::FileResu
 {
     if (plan.settled)
         return *plan.settled;
+    const QString tag = plan.tag ? plan.tag->digest : options.expected;
+    const verdict::Outcome found = verdict::judge(tag, digest.digest, digest.failure);
     if (digest.failure)
-        return failure(plan.path(), failureText(*digest.failure));
+        return failure(plan.path(), found.reason);
     switch (options.command) {
     case Command::Consultar:
-        return queried(options, plan, digest);
+        return queried(options, plan, found, digest.algorithm);
     case Command::Comprobar:
         // Lists are checked by checkLists(); a list entry here would be a fault of this program.
         return failure(
             plan.path(), QStringLiteral("error interno: una lista no se comprueba archivo por archivo"));
     case Command::Generar:
-        return generated(plan, digest);
+        return generated(plan, found, digest);
     case Command::Corroborar:
-        return checked(options, plan, digest);
+        return checked(options, plan, found, digest);
     }
     return {};
 }

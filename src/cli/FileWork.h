@@ -8,12 +8,12 @@
 #include "digest/HashStream.h"
 #include "naming/TaggedName.h"
 #include "platform/Failure.h"
+#include "verdict/Verdict.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,7 +62,7 @@ private:
     using Key = std::pair<quint64, quint64>; // device and inode
     Command m_command;
     bool m_renames;
-    std::map<Key, QString> m_seen;
+    verdict::SameFile m_seen; // files met, when the run renames
     std::multimap<Key, QString> m_links; // links met, by the file they lead to
     std::map<Key, QString> m_renamed; // files renamed, by what they were
 };
@@ -71,15 +71,6 @@ private:
 // renames, after checking that the path still names the file that was read, unchanged. Runs on the
 // main thread, one file after the other.
 [[nodiscard]] Outcome complete(const Options &options, const Plan &plan, const batch::FileResult &digest);
-
-// A result line: names as md5sum prints them, the whole line marked with a leading "\\" when one of
-// them had to be escaped. `between[i]` follows `names[i]`.
-[[nodiscard]] QByteArray resultLine(QByteArrayView before, std::initializer_list<QString> names,
-    std::initializer_list<QByteArrayView> between);
-
-// What the command line says of a failure: the system's own reason, or the fixed text of a failure
-// that did not come from the system.
-[[nodiscard]] QString failureText(const platform::Failure &failure);
 
 // The line every problem is reported with.
 [[nodiscard]] QByteArray problemLine(const QString &path, const QString &message);

@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/RawPath.h"
 #include "platform/VbError.h"
+#include "verdict/Verdict.h"
 
 #include <QStringList>
 
@@ -97,7 +98,7 @@ QList<QByteArray> utf8Lines(const QStringList &texts)
 int writeFailure(Outputs &io, int err)
 {
     const QByteArray line = QByteArrayLiteral("marbeto-cli: error de escritura en la salida: ")
-        + failureText(platform::failureFromErrno(err)).toUtf8();
+        + verdict::failureText(platform::failureFromErrno(err)).toUtf8();
     io.err.write({ line });
     return Failed;
 }
@@ -150,15 +151,12 @@ int checkLists(const Options &options, const batch::ReadSwitches &switches, Outp
     for (const QString &list : options.files) {
         auto opened = batch::ListEntries::open(list, { ListPause, {} });
         if (!opened) {
-            problem(list, failureText(opened.failure()));
+            problem(list, verdict::listNotOpened(opened.failure()));
             worst = Failed;
             continue;
         }
         batch::ListEntries &entries = *opened.value();
         entries.readAllAlgorithms(list, options.algorithm);
-        const QString lineKind = entries.untaggedAlgorithm() ? QStringLiteral("una línea de HASH ")
-                + QString::fromLatin1(entries.untaggedAlgorithm()->shownName)
-                                                             : QStringLiteral("una línea de HASH");
         qsizetype checked = 0;
         batch::BatchService<batch::ListedFile>::Settings settings;
         settings.read = readSettings(options, switches);
@@ -172,10 +170,7 @@ int checkLists(const Options &options, const batch::ReadSwitches &switches, Outp
             [&]() -> std::optional<batch::ListedFile> {
                 return entries.next([&](qsizetype lineNumber) {
                     if (options.strict)
-                        problem(list,
-                            QStringLiteral("línea %1: no tiene el formato de %2")
-                                .arg(lineNumber)
-                                .arg(lineKind));
+                        problem(list, verdict::malformedLine(lineNumber, entries.untaggedAlgorithm()));
                 });
             },
             [](const batch::ListedFile &file) { return std::optional<QString>(file.path); });
@@ -190,69 +185,51 @@ int checkLists(const Options &options, const batch::ReadSwitches &switches, Outp
             onlyMd5 = onlyMd5 && listed.algorithm->isMd5();
             sha512ByLength
                 = sha512ByLength || (listed.byLength && listed.algorithm->id == digest::AlgorithmId::Sha512);
-            QByteArray verdict;
+            const verdict::Outcome found
+                = verdict::judge(listed.digest, done->result.digest, done->result.failure);
+            QByteArray said;
             if (done->result.failure) {
                 ++unreadable;
                 worst = Failed;
                 if (!io.out.flush())
                     return writeFailure(io, errno);
-                io.err.write({ problemLine(listed.path, failureText(*done->result.failure)) });
-                verdict = ": NO SE PUDO LEER";
-            } else if (done->result.digest == listed.digest) {
-                verdict = ": CORRECTO";
+                io.err.write({ problemLine(listed.path, found.reason) });
+                said = ": NO SE PUDO LEER";
+            } else if (found.state == verdict::State::Correct) {
+                said = ": CORRECTO";
             } else {
                 ++differ;
                 ++differing[algorithmName];
                 worst = std::max(worst, int(Mismatch));
-                verdict = ": DISTINTO";
+                said = ": DISTINTO";
             }
-            if (!io.out.write({ resultLine({}, { listed.shownName }, { verdict }) }, Flush::Later))
+            if (!io.out.write({ verdict::resultLine({}, { listed.shownName }, { said }) }, Flush::Later))
                 return writeFailure(io, errno);
         }
         malformed += entries.malformedLines();
-        if (entries.failure()) {
-            problem(
-                list, QStringLiteral("no se pudo leer toda la lista: ") + failureText(*entries.failure()));
-            worst = Failed;
-        } else if (entries.goodLines() == 0) {
-            problem(list, QStringLiteral("no hay ninguna %1 con el formato debido").arg(lineKind.mid(4)));
-            worst = Failed;
-        } else if (checked == 0 && options.ignoreMissing) {
-            problem(
-                list, QStringLiteral("no se comprobó ningún archivo: no existe ninguno de los que nombra"));
+        if (const auto failed = verdict::listProblem({ entries.failure(), entries.goodLines(), checked,
+                options.ignoreMissing, entries.untaggedAlgorithm() })) {
+            problem(list, *failed);
             worst = Failed;
         }
     }
 
     QList<QByteArray> warnings;
     const QString warning = QStringLiteral("marbeto-cli: AVISO: ");
+    const auto warn = [&](const QString &text) { warnings.append((warning + text).toUtf8()); };
     if (malformed > 0)
-        warnings.append((warning
-            + plural(malformed, QStringLiteral("%1 línea está mal formada"),
-                QStringLiteral("%1 líneas están mal formadas")))
-                            .toUtf8());
+        warn(verdict::malformedTotal(malformed));
     if (unreadable > 0)
-        warnings.append((warning
-            + plural(unreadable, QStringLiteral("%1 archivo de la lista no se pudo leer"),
-                QStringLiteral("%1 archivos de la lista no se pudieron leer")))
-                            .toUtf8());
+        warn(verdict::unreadableTotal(unreadable));
     if (differ > 0 && onlyMd5) {
-        warnings.append((warning
-            + plural(differ, QStringLiteral("%1 HASH calculado NO coincide"),
-                QStringLiteral("%1 HASH calculados NO coinciden")))
-                            .toUtf8());
+        warn(verdict::differingTotal(differ));
     } else if (differ > 0) {
         // Each algorithm named, since the list held others than MD5.
         for (const auto &[name, count] : differing)
-            warnings.append((warning
-                + plural(count, QStringLiteral("%1 HASH ") + name + QStringLiteral(" calculado NO coincide"),
-                    QStringLiteral("%1 HASH ") + name + QStringLiteral(" calculados NO coinciden")))
-                                .toUtf8());
+            warn(verdict::differingTotal(count, name));
     }
     if (sha512ByLength)
-        warnings.append((warning
-            + QStringLiteral("SHA-512 por el largo del HASH; si la lista es de BLAKE2b, use -a blake2b"))
-                            .toUtf8());
+        warn(verdict::sha512ByLengthNote());
     if (!io.out.flush())
         return writeFailure(io, errno);
     io.err.write(warnings);

@@ -224,6 +224,35 @@ private Q_SLOTS:
         QCOMPARE(names(), expected);
     }
 
+    // A rename that cannot be done says why in the system's words, and a file reached by two names is
+    // renamed once; the others go on.
+    void renameFailuresSayWhy()
+    {
+        const QString taken = "a_" + upper("a") + ".txt";
+        put(QStringLiteral("a.txt"), "a");
+        put(taken, "otro");
+        put(QStringLiteral("b.txt"), "b");
+        QVERIFY(
+            ::link(QFile::encodeName(path("b.txt")).constData(), QFile::encodeName(path("c.txt")).constData())
+            == 0);
+        openWindow(Purpose::Generar, { m_dir->path() });
+        waitSettled();
+        m_test->messages.answers = { platform::vbYes };
+        QTest::mouseClick(button("cmdGenerar"), Qt::LeftButton);
+        waitSettled();
+        const QString bTagged = "b_" + upper("b") + ".txt";
+        QCOMPARE(names(), (QStringList { "a.txt", taken, bTagged, "c.txt" }));
+        QCOMPARE(row("a.txt").state, State::Failed);
+        QCOMPARE(stateText("a.txt"),
+            QStringLiteral("Error: no se renombró: ya existe «%1»; los dos archivos quedan como estaban")
+                .arg(taken));
+        QCOMPARE(readFile(path(taken)), QByteArray("otro"));
+        QCOMPARE(row(bTagged).state, State::TaggedNow);
+        QCOMPARE(row("c.txt").state, State::NotTagged);
+        QCOMPARE(stateText("c.txt"),
+            QStringLiteral("Sin HASH: es el mismo archivo que «%1», ya renombrado").arg(bTagged));
+    }
+
     // A folder of the walk swapped for a link to another folder, as the walk is about to enter it or
     // between the reads and the press: nothing outside is listed, read or renamed. Hidden names are
     // left out of the walk and counted in the totals.
@@ -396,10 +425,11 @@ private Q_SLOTS:
         QTest::newRow("all back") << "" << int(platform::vbYes) << "Sin HASH";
         QTest::newRow("answered No") << "" << int(platform::vbNo) << "Marcado ahora";
         QTest::newRow("changed since the rename")
-            << "change" << int(platform::vbYes)
-            << "No se pudo deshacer: " + platform::changedAfterReading().description;
+            << "change" << int(platform::vbYes) << "No se pudo deshacer: el archivo cambió después de leerlo";
         QTest::newRow("old name taken")
-            << "take" << int(platform::vbYes) << "No se pudo deshacer: ya existe «b.txt»";
+            << "take" << int(platform::vbYes)
+            << "No se pudo deshacer: ya existe «b.txt»; los dos archivos quedan como "
+               "estaban";
     }
     void deshacer()
     {

@@ -1,9 +1,7 @@
 #include "many/ManyFilesModel.h"
 
-#include "digest/HashStream.h"
 #include "naming/TaggedName.h"
-#include "platform/RawPath.h"
-#include "platform/VbError.h"
+#include "verdict/Verdict.h"
 
 #include <QBrush>
 #include <QFont>
@@ -134,14 +132,6 @@ const QIcon &iconOf(State state)
     return icons[std::size_t(state)];
 }
 
-// A failure's note without the general description that a system's reason follows: the state already
-// says "Error".
-QString failureReason(const QString &note)
-{
-    const QString general = platform::errorDescription(platform::PathAccess) + QStringLiteral(": ");
-    return note.startsWith(general) ? note.mid(general.size()) : note;
-}
-
 } // namespace
 
 ManyFilesModel::ManyFilesModel(bool fromLists, QObject *parent)
@@ -259,8 +249,7 @@ QVariant ManyFilesModel::data(const QModelIndex &index, int role) const
             }
             if (row.note.isEmpty())
                 return text;
-            return text + QStringLiteral(": ")
-                + (state == State::Failed ? failureReason(row.note) : row.note);
+            return text + QStringLiteral(": ") + row.note;
         }
         case DigestColumn:
             return row.digest;
@@ -385,34 +374,34 @@ void ManyFilesModel::addRead(const std::vector<many::ReadFile> &files)
         low = std::min(low, read.row);
         high = std::max(high, read.row);
         row.identity = read.identity;
-        if (read.failure) {
+        const verdict::Outcome found = verdict::judge(row.tag, read.digest, read.failure);
+        switch (found.state) {
+        case verdict::State::Unread:
             // A read cut short by a stop left the file unread; nothing went wrong with it.
-            const platform::Failure cut = digest::cancelled();
-            if (read.failure->number == cut.number && read.failure->description == cut.description) {
-                setState(row, State::Unread);
-                continue;
-            }
-            setState(row, State::Failed);
-            row.note = read.failure->description;
+            setState(row, State::Unread);
             continue;
+        case verdict::State::Changed:
+        case verdict::State::Error:
+            setState(row, State::Failed);
+            row.note = found.reason;
+            continue;
+        case verdict::State::Untagged:
+            setState(row, State::NotTagged);
+            break;
+        case verdict::State::Correct:
+            setState(row, State::TagCorrect);
+            row.note = verdict::caseNote(found.letterCase);
+            break;
+        case verdict::State::Different:
+            setState(row, State::TagDifferent);
+            // The name shows its own tag already; a list's is seen nowhere else.
+            if (m_fromLists)
+                row.note = verdict::listedTagNote(row.tag);
+            break;
         }
         row.digest = read.digest;
         if (row.identity.size >= 0)
             row.file.size = row.identity.size;
-        if (row.tag.isEmpty()) {
-            setState(row, State::NotTagged);
-        } else if (row.tag.compare(row.digest, Qt::CaseInsensitive) == 0) {
-            setState(row, State::TagCorrect);
-            // Letter case does not make another digest; it is said, not held against the name.
-            if (row.tag != row.digest)
-                row.note = row.tag == row.tag.toLower() ? QStringLiteral("en minúsculas")
-                                                        : QStringLiteral("en mayúsculas y minúsculas");
-        } else {
-            setState(row, State::TagDifferent);
-            // The name shows its own tag already; a list's is seen nowhere else.
-            if (m_fromLists)
-                row.note = QStringLiteral("en la lista %1").arg(row.tag);
-        }
     }
     const qsizetype before = m_read;
     while (m_read < size() && m_rows[std::size_t(m_read)].state != State::Waiting)
@@ -558,22 +547,15 @@ QByteArray ManyFilesModel::md5sumLine(qsizetype i, const QString &folder) const
     if (row.digest.isEmpty())
         return {};
     const digest::Algorithm &algorithm = algorithmOf(i);
-    if (algorithm.isMd5())
-        return plainLine(row.digest, row.file.path, folder);
-    bool escaped = false;
-    const QByteArray name
-        = platform::printableName(many::ReadRun::nameBelow(folder, row.file.path), &escaped);
-    const QByteArray line = algorithm.tagFor(row.file.digestBytes ? row.file.digestBytes : algorithm.bytes)
-        + " (" + name + ") = " + row.digest.toLower().toLatin1();
-    return escaped ? '\\' + line : line;
+    // A digest of another algorithm than MD5 is never written where it could be taken for one.
+    return verdict::md5sumLine(&algorithm, row.digest, many::ReadRun::nameBelow(folder, row.file.path),
+        algorithm.isMd5() ? verdict::LineForm::Plain : verdict::LineForm::Tagged, true);
 }
 
 QByteArray ManyFilesModel::plainLine(const QString &digest, const QString &path, const QString &folder)
 {
-    bool escaped = false;
-    const QByteArray name = platform::printableName(many::ReadRun::nameBelow(folder, path), &escaped);
-    const QByteArray line = digest.toLower().toLatin1() + "  " + name;
-    return escaped ? '\\' + line : line;
+    return verdict::md5sumLine(
+        nullptr, digest, many::ReadRun::nameBelow(folder, path), verdict::LineForm::Plain, true);
 }
 
 ManyFilesView::ManyFilesView(ManyFilesModel &rows, QObject *parent)

@@ -1,11 +1,11 @@
 #include "many/ReadRun.h"
 
-#include "Texts.h"
 #include "batch/BatchService.h"
 #include "batch/FileWalk.h"
 #include "batch/ListParser.h"
-#include "platform/VbError.h"
+#include "verdict/Verdict.h"
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 
@@ -35,14 +35,12 @@ FoundFile fromInput(const batch::Input &input, const QString &sharedFolder)
     file.isLink = input.isLink;
     file.size = input.target.size;
     file.below = input.below;
-    if (!input.problem.isEmpty())
-        file.problem = input.problem;
-    else if (input.below && input.isLink)
-        file.problem = texts::symbolicLinkNotFollowed(); // it could lead out of the tree
+    if (auto problem = verdict::walkProblem(input))
+        file.problem = std::move(*problem);
+    else if (auto refused = verdict::notOpened(input))
+        file.problem = std::move(*refused);
     else if (input.target.kind == platform::FileKind::Missing)
-        file.problem = platform::errorDescription(platform::FileNotFound);
-    else if (input.target.kind != platform::FileKind::Regular)
-        file.problem = platform::notRegularFile().description;
+        file.problem = verdict::failureText(platform::failureFromErrno(ENOENT));
     return file;
 }
 
@@ -119,14 +117,11 @@ void ReadRun::Shared::work()
         if (!list)
             return;
         QString said;
-        if (list->failure())
-            said = QStringLiteral("no se pudo leer toda la lista: ") + list->failure()->description;
-        else if (list->goodLines() == 0)
-            said = QStringLiteral("no hay ninguna línea de HASH con el formato debido");
+        if (auto problem = verdict::listProblem(
+                { list->failure(), list->goodLines(), 0, false, list->untaggedAlgorithm() }))
+            said = std::move(*problem);
         else if (list->malformedLines() > 0)
-            said = (list->malformedLines() == 1 ? QStringLiteral("%1 línea mal formada")
-                                                : QStringLiteral("%1 líneas mal formadas"))
-                       .arg(list->malformedLines());
+            said = verdict::malformedNote(list->malformedLines());
         if (!said.isEmpty()) {
             const std::lock_guard lock(mutex);
             pending.listProblems.push_back({ listName, said });
@@ -168,7 +163,7 @@ void ReadRun::Shared::work()
                 listName, { ListPause, [this] { return stop.load(std::memory_order_relaxed); } });
             if (!opened) {
                 const std::lock_guard lock(mutex);
-                pending.listProblems.push_back({ listName, opened.failure().description });
+                pending.listProblems.push_back({ listName, verdict::listNotOpened(opened.failure()) });
                 continue;
             }
             list = std::move(opened.value());

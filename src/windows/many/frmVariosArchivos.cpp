@@ -13,6 +13,7 @@
 #include "platform/RawPath.h"
 #include "platform/VbError.h"
 #include "platform/WindowRole.h"
+#include "verdict/Verdict.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -94,43 +95,9 @@ bool unchangedSinceRead(const platform::FileIdentity &atRead, const QString &pat
     return now && now->sameFile(atRead) && now->size == atRead.size && now->modifiedNs == atRead.modifiedNs;
 }
 
-QString renameFailureText(const platform::Failure &failure, const QString &newPath)
-{
-    switch (failure.number) {
-    case platform::FileExists:
-        return QStringLiteral("no se renombró: ya existe «%1»; los dos archivos quedan como estaban")
-            .arg(naming::fileNameOf(newPath));
-    case platform::BadFileName:
-        return QStringLiteral("no se renombró: el nombre nuevo es demasiado largo o no es válido");
-    case platform::FileNotFound:
-        return QStringLiteral("no se renombró: el archivo ya no está en su lugar");
-    case platform::PermissionDenied:
-        return QStringLiteral("no se renombró: Permiso denegado en la carpeta");
-    default:
-        return QStringLiteral("no se renombró: ") + failure.description;
-    }
-}
-
 int readThreads()
 {
     return int(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-QString undoFailureText(const platform::Failure &failure, const QString &oldPath)
-{
-    QString reason;
-    switch (failure.number) {
-    case platform::FileExists:
-        reason = QStringLiteral("ya existe «%1»").arg(naming::fileNameOf(oldPath));
-        break;
-    case platform::FileNotFound:
-        reason = QStringLiteral("el archivo ya no está en su lugar");
-        break;
-    default:
-        reason = failure.description;
-        break;
-    }
-    return QStringLiteral("No se pudo deshacer: ") + reason;
 }
 
 // Renames a row's file, once sure that it is still the file read. Every rename the window makes goes
@@ -973,10 +940,9 @@ void frmVariosArchivos::writeList(const QString &path, const digest::Algorithm &
     }
     // Whole or not at all: a full disk must not leave the old list empty.
     if (const auto failed = platform::replaceWholeFile(path, lines)) {
-        const QString reason = failed->reason.isEmpty() ? failed->description : failed->reason;
         m_services.messages->MsgBox(this,
             QStringLiteral("No se pudo guardar la lista: %1. La lista anterior queda como estaba.")
-                .arg(reason),
+                .arg(verdict::failureText(*failed)),
             platform::vbCritical, QStringLiteral("Guardar lista"));
         return;
     }
@@ -1235,23 +1201,21 @@ void frmVariosArchivos::renameOne(qsizetype i)
         newPath = naming::retaggedPath(path, fileName, row.digest, tag->plainName, tag->extension);
     }
     // The same file reached by two names is renamed once.
-    const std::pair key { row.identity.device, row.identity.inode };
-    const auto at = std::lower_bound(m_renamedFiles.begin(), m_renamedFiles.end(), key);
-    if (at != m_renamedFiles.end() && *at == key) {
-        m_model->setOutcome(i, kept, QStringLiteral("es el mismo archivo que otra fila, ya renombrado"));
+    if (const auto earlier = m_renamedFiles.earlier(row.identity)) {
+        m_model->setOutcome(i, kept, verdict::sameFileNote(*earlier));
         return;
     }
     const ManyFilesModel::Row before = row;
     if (const auto failed = renameRow(path, row.identity, newPath, row.file.below)) {
-        m_model->setOutcome(i, State::Failed, renameFailureText(*failed, newPath));
+        m_model->setOutcome(i, State::Failed, verdict::renameFailureText(*failed, newPath));
         return;
     }
-    m_renamedFiles.insert(at, key);
     // The file as the rename left it: undoing asks for this very state.
     const auto after = platform::identityOf(newPath, platform::Links::DoNotFollow);
     if (after && after->kind != platform::FileKind::Missing)
         m_undo.push_back({ i, before, newPath, after.value() });
     m_model->setOutcome(i, State::TaggedNow, QString(), newPath);
+    m_renamedFiles.note(before.identity, m_model->row(i).file.shownName);
 }
 
 void frmVariosArchivos::undoOne(std::size_t record)
@@ -1259,14 +1223,11 @@ void frmVariosArchivos::undoOne(std::size_t record)
     const Renamed &renamed = m_undo[record];
     if (const auto failed
         = undoRename(renamed.newPath, renamed.after, renamed.before.file.path, renamed.before.file.below)) {
-        m_model->setSaid(
-            renamed.row, ManyFilesModel::State::Failed, undoFailureText(*failed, renamed.before.file.path));
+        m_model->setSaid(renamed.row, ManyFilesModel::State::Failed,
+            verdict::undoFailureText(*failed, renamed.before.file.path));
         return;
     }
-    const std::pair key { renamed.before.identity.device, renamed.before.identity.inode };
-    const auto at = std::lower_bound(m_renamedFiles.begin(), m_renamedFiles.end(), key);
-    if (at != m_renamedFiles.end() && *at == key)
-        m_renamedFiles.erase(at);
+    m_renamedFiles.forget(renamed.before.identity);
     // The row reads as before the rename; the file's times moved with the renames, so it is read as
     // it is now.
     ManyFilesModel::Row restored = renamed.before;

@@ -4,6 +4,7 @@
 #include "many/ManyFilesModel.h"
 #include "many/ReadRun.h"
 #include "platform/Services.h"
+#include "verdict/Verdict.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -165,7 +166,7 @@ private:
     RenameKind m_renameKind = RenameKind::Tag;
     std::vector<qsizetype> m_renameRows;
     std::size_t m_renameNext = 0;
-    std::vector<std::pair<quint64, quint64>> m_renamedFiles; // device and inode, sorted
+    verdict::SameFile m_renamedFiles; // by the name each was given
     // What the last run of renames did, to be undone.
     struct Renamed
     {
