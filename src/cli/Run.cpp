@@ -1,6 +1,6 @@
 #include "cli/Run.h"
 
-#include "cli/FileWork.h"
+#include "cli/PlanAndComplete.h"
 #include "cli/Progress.h"
 
 #include "Version.h"

@@ -3,7 +3,7 @@
 // after the engine let the file go, and memory that does not follow the number of files.
 #include "batch/BatchService.h"
 #include "batch/FileWalk.h"
-#include "cli/FileWork.h"
+#include "cli/PlanAndComplete.h"
 #include "digest/FileSource.h"
 #include "digest/multibuffer/Engine.h"
 #include "platform/RawPath.h"

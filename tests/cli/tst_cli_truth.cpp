@@ -2,7 +2,7 @@
 // with raw byte arguments, and the folder's exact listing (bytes of names and contents) is checked
 // afterwards with the status and the message.
 #include "batch/FileWalk.h"
-#include "cli/FileWork.h"
+#include "cli/PlanAndComplete.h"
 #include "cli/Run.h"
 #include "digest/HashStream.h"
 
@@ -419,6 +419,19 @@ private Q_SLOTS:
         const Listing listing = fixture.listing();
         QVERIFY(listing.count("salida.log"));
         QVERIFY(listing.count("doc_" + md5("doc") + ".txt"));
+    }
+
+    // Named by itself, the output file is refused with a reason and keeps its name.
+    void ownOutputNamedIsRefused()
+    {
+        Fixture fixture;
+        const int out = ::open(fixture.path("salida.log").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(out >= 0);
+        const Ran ran = spawn(fixture.root, { Cli, "generar", "salida.log" }, { .stdoutFd = out });
+        ::close(out);
+        QCOMPARE(ran.status, 2);
+        QVERIFY2(ran.err.contains("es el archivo en el que marbeto-cli escribe"), ran.err.constData());
+        QVERIFY(fixture.listing().count("salida.log"));
     }
 
     // A link met only after its file was renamed (in a later batch) is said as well.

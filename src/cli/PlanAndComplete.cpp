@@ -1,4 +1,4 @@
-#include "cli/FileWork.h"
+#include "cli/PlanAndComplete.h"
 
 #include "Texts.h"
 #include "platform/FileSystem.h"
@@ -169,11 +169,9 @@ Plan planFor(Command command, bool renames, const Input &input)
     }
     if (plan.settled || input.target.kind == FileKind::Missing)
         return plan;
-    if (renames && isOwnOutput(input.target)) {
-    } else if (renames && isOwnOutput(input.target)) {
+    if (renames && isOwnOutput(input.target))
         plan.settled
             = failure(input.path, QStringLiteral("es el archivo en el que marbeto-cli escribe; no se lee"));
-    }
     return plan;
 }
 
@@ -242,18 +240,15 @@ Outcome complete(const Options &options, const Plan &plan, const batch::FileResu
     if (digest.failure)
         return failure(plan.path(), found.reason);
     switch (options.command) {
-    case Command::Consultar:
-        return queried(options, plan, found, digest.algorithm);
-    case Command::Comprobar:
-        // Lists are checked by checkLists(); a list entry here would be a fault of this program.
-        return failure(
-            plan.path(), QStringLiteral("error interno: una lista no se comprueba archivo por archivo"));
     case Command::Generar:
         return generated(plan, found, digest);
     case Command::Corroborar:
         return checked(options, plan, found, digest);
+    case Command::Consultar:
+    case Command::Comprobar: // never here: lists are read by checkLists(), not file by file
+        break;
     }
-    return {};
+    return queried(options, plan, found, digest.algorithm);
 }
 
 } // namespace cli

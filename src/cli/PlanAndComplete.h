@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+// What a run over files does with each one: plans it from its name before the read, and completes it
+// (prints, and renames when asked) once its digest is known, in the order the files were named.
 namespace cli {
 
 using batch::Input;
