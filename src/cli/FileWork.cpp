@@ -1,8 +1,10 @@
 #include "cli/FileWork.h"
 
 #include "Texts.h"
-#include "platform/FileSystem.h"
+#include "platform/Descriptors.h"
+#include "platform/FileIdentity.h"
 #include "platform/RawPath.h"
+#include "platform/SystemErrors.h"
 #include "platform/VbError.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "batch/BatchService.h"
 #include "batch/FileWalk.h"
 #include "batch/ListParser.h"
+#include "platform/SystemErrors.h"
 #include "platform/VbError.h"
 
 #include <chrono>

@@ -6,12 +6,14 @@
 #include "platform/CommonDialog.h"
 #include "platform/Desktop.h"
 #include "platform/DropAction.h"
-#include "platform/FileSystem.h"
+#include "platform/FileIdentity.h"
+#include "platform/Folder.h"
 #include "platform/KeyboardButtons.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressAccessibility.h"
 #include "platform/RawPath.h"
 #include "platform/VbError.h"
+#include "platform/WholeFile.h"
 #include "platform/WindowRole.h"
 
 #include <QAccessible>
