@@ -2,7 +2,6 @@
 // starts (ReadRun, on its own thread, taken in batches as the window's timer takes them), each digest
 // written as md5sum writes it so that the run can be checked against md5sum.
 #include "many/ReadRun.h"
-#include "platform/FileSystem.h"
 #include "platform/RawPath.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "app/OpenRequested.h"
 
-#include "platform/FileSystem.h"
+#include "platform/FileIdentity.h"
 #include "platform/RawPath.h"
 #include "shell/frmPrincipal.h"
 

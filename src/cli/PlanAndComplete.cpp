@@ -1,7 +1,8 @@
 #include "cli/PlanAndComplete.h"
 
 #include "Texts.h"
-#include "platform/FileSystem.h"
+#include "platform/Descriptors.h"
+#include "platform/FileIdentity.h"
 #include "platform/RawPath.h"
 #include "verdict/Verdict.h"
 

@@ -6,8 +6,10 @@
 #include "Version.h"
 #include "batch/BatchService.h"
 #include "batch/ListParser.h"
-#include "platform/FileSystem.h"
+#include "platform/Descriptors.h"
+#include "platform/FileIdentity.h"
 #include "platform/RawPath.h"
+#include "platform/SystemErrors.h"
 #include "platform/VbError.h"
 #include "verdict/Verdict.h"
 

@@ -1,6 +1,6 @@
 #include "cli/Run.h"
 
-#include "platform/FileSystem.h"
+#include "platform/Descriptors.h"
 #include "platform/RawPath.h"
 
 #include <QStringList>

@@ -4,7 +4,8 @@
 // cannot name what is not UTF-8. Programs are run through CliRun.h.
 #include "CliRun.h"
 
-#include "platform/FileSystem.h"
+#include "platform/FileIdentity.h"
+#include "platform/FolderListing.h"
 #include "platform/RawPath.h"
 
 #include <QByteArray>

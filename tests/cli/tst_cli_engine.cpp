@@ -7,6 +7,7 @@
 #include "digest/FileSource.h"
 #include "digest/multibuffer/Engine.h"
 #include "platform/RawPath.h"
+#include "platform/SystemErrors.h"
 
 #include "RawRun.h"
 

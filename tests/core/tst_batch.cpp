@@ -8,6 +8,7 @@
 #include "digest/multibuffer/Engine.h"
 #include "platform/RawPath.h"
 #include "platform/ReadRing.h"
+#include "platform/SystemErrors.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,7 +3,6 @@
 #include "digest/HashArchivo.h"
 #include "digest/HashStream.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,7 +12,6 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,57 +48,6 @@ private Q_SLOTS:
     {
         QCOMPARE(FileServices::process().openFileCount(), 0);
         m_test.hashing.available = true;
-    }
-
-    // A file written in the very tick of its first look could be written again in that tick without
-    // its times moving: it is looked at again once the tick is over, and one that keeps changing is not
-    // read. The clock is a stand-in that stays in the file's tick until `racyLooks` waits have passed;
-    // each wait may rewrite the file, same size, as a writer racing the read would.
-    void racyFileWaitsOutItsTick_data()
-    {
-        QTest::addColumn<int>("racyWaits");
-        QTest::addColumn<bool>("rewrite");
-        QTest::addColumn<QByteArray>("expected"); // content digested; empty: no digest
-        QTest::newRow("older than the read") << 0 << true << QByteArray("AAAA");
-        QTest::newRow("in the tick, unchanged") << 1 << false << QByteArray("AAAA");
-        QTest::newRow("in the tick, rewritten once") << 1 << true << QByteArray("B001");
-        QTest::newRow("rewritten at every look") << 100000 << true << QByteArray();
-    }
-    void racyFileWaitsOutItsTick()
-    {
-        QFETCH(int, racyWaits);
-        QFETCH(bool, rewrite);
-        QFETCH(QByteArray, expected);
-        const QString file = path(QStringLiteral("carrera.bin"));
-        QVERIFY(writeFile(file, "AAAA"));
-        const QByteArray bytes = QFile::encodeName(file);
-        const auto changedNs = [&] {
-            struct stat st
-            {
-            };
-            ::stat(bytes.constData(), &st);
-            return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-        };
-        int waits = 0;
-        platform::setFileClock({ [&] { return waits < racyWaits ? changedNs() : changedNs() + 10000000000; },
-            [&](qint64) {
-                ++waits;
-                if (rewrite)
-                    QVERIFY(
-                        writeFile(file, QByteArray("B") + QByteArray::number(waits).rightJustified(3, '0')));
-            } });
-        const auto digested = digest::digestFile(file, m_test.services.createHashedData);
-        platform::setFileClock({});
-        QCOMPARE(waits > 0, racyWaits > 0);
-        if (expected.isEmpty()) {
-            QVERIFY(!digested.ok());
-            QCOMPARE(digested.failure().description, platform::keepsChanging().description);
-        } else {
-            QVERIFY2(digested.ok(), digested.ok() ? "" : qPrintable(digested.failure().description));
-            QCOMPARE(digested->digest,
-                QString::fromLatin1(
-                    QCryptographicHash::hash(expected, QCryptographicHash::Md5).toHex().toUpper()));
-        }
     }
 
     void digestMatchesReference_data()

@@ -4,8 +4,9 @@
 #include "batch/FileWalk.h"
 #include "digest/Algorithm.h"
 #include "digest/HashStream.h"
-#include "platform/FileSystem.h"
+#include "platform/Folder.h"
 #include "platform/RawPath.h"
+#include "platform/SystemErrors.h"
 #include "platform/VbError.h"
 #include "verdict/Verdict.h"
 

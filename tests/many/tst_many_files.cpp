@@ -9,6 +9,7 @@
 #include "batch/FileWalk.h"
 #include "many/frmVariosArchivos.h"
 #include "platform/RawPath.h"
+#include "platform/SystemErrors.h"
 #include "shell/frmPrincipal.h"
 
 #include <QAccessible>

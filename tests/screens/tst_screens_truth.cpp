@@ -4,6 +4,7 @@
 #include "TestWindows.h"
 
 #include "platform/FileServices.h"
+#include "platform/FolderListing.h"
 #include "platform/RawPath.h"
 #include "screens/Screen.h"
 #include "shell/frmPrincipal.h"

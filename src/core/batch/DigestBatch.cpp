@@ -3,7 +3,10 @@
 #include "digest/FileSource.h"
 #include "digest/HashStream.h"
 #include "digest/multibuffer/Engine.h"
+#include "platform/Descriptors.h"
 #include "platform/ReadRing.h"
+#include "platform/Renames.h"
+#include "platform/SystemErrors.h"
 #include "platform/VbError.h"
 
 #include <QScopeGuard>

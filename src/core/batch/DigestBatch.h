@@ -3,8 +3,10 @@
 #include "batch/OrderedWindow.h"
 #include "digest/Algorithm.h"
 #include "digest/multibuffer/Engine.h"
-#include "platform/FileSystem.h"
+#include "platform/FileIdentity.h"
+#include "platform/Folder.h"
 #include "platform/HashedData.h"
+#include "platform/OpenedFile.h"
 
 #include <QString>
 

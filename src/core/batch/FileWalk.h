@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/FileSystem.h"
+#include "platform/FileIdentity.h"
+#include "platform/Folder.h"
+#include "platform/FolderListing.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "digest/Algorithm.h"
-#include "platform/FileSystem.h"
+#include "platform/LineReader.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "digest/FileSource.h"
 
+#include "platform/SystemErrors.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,8 @@
 
 #include "digest/HashStream.h"
 #include "digest/multibuffer/Engine.h"
-#include "platform/FileSystem.h"
+#include "platform/FileIdentity.h"
+#include "platform/OpenedFile.h"
 
 #include <QString>
 

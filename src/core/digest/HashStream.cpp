@@ -1,5 +1,6 @@
 #include "digest/HashStream.h"
 
+#include "platform/SystemErrors.h"
 #include "platform/VbError.h"
 
 #include <condition_variable>

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "digest/Algorithm.h"
-#include "platform/FileSystem.h"
+#include "platform/FileIdentity.h"
+#include "platform/Folder.h"
 #include "platform/HashedData.h"
+#include "platform/OpenedFile.h"
 
 #include <QIODevice>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "platform/FileServices.h"
 
+#include "platform/Renames.h"
 #include "platform/VbError.h"
 
 #include <utility>

@@ -1,6 +1,9 @@
 #include "platform/RawPath.h"
 
 #include <algorithm>
+#include <climits>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -220,6 +223,17 @@ QByteArray visibleOnTerminal(const QByteArray &line)
         }
     }
     return out;
+}
+
+QString absolutePath(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(u'/'))
+        return path;
+    char buffer[PATH_MAX];
+    if (!::getcwd(buffer, sizeof buffer))
+        return path;
+    const QString folder = decodePath(QByteArray(buffer));
+    return folder.endsWith(u'/') ? folder + path : folder + u'/' + path;
 }
 
 } // namespace platform

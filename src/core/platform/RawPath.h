@@ -19,6 +19,10 @@ void appendDecodedPath(QString &to, QByteArrayView bytes);
 // The same, added at the end of `line`; whether the name had to be escaped.
 bool appendPrintableName(QByteArray &line, const QString &path);
 
+// `path` from the current folder when it is relative, byte-exact (the current folder's name may not be
+// UTF-8 either).
+[[nodiscard]] QString absolutePath(const QString &path);
+
 // A path's bytes for a system call, NUL-terminated: the same as encodePath, kept on the stack when the
 // path is short plain ASCII, as most are, since files are opened one after another by the thousand.
 // A path with a NUL byte gives the empty path, which no call finds.

@@ -1,6 +1,6 @@
 #include "platform/VbError.h"
 
-#include "platform/FileSystem.h"
+#include "platform/SystemErrors.h"
 
 namespace platform {
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/Failure.h"
-#include "platform/FileSystem.h"
+#include "platform/FileIdentity.h"
+#include "platform/SystemErrors.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

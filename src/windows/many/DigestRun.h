@@ -3,7 +3,7 @@
 #include "batch/DigestBatch.h"
 #include "digest/Algorithm.h"
 #include "platform/Failure.h"
-#include "platform/FileSystem.h"
+#include "platform/FileIdentity.h"
 
 #include <QString>
 

@@ -3,6 +3,7 @@
 #include "batch/BatchService.h"
 #include "batch/FileWalk.h"
 #include "batch/ListParser.h"
+#include "platform/SystemErrors.h"
 #include "verdict/Verdict.h"
 
 #include <cerrno>

@@ -2,7 +2,8 @@
 
 #include "batch/DigestBatch.h"
 #include "platform/Failure.h"
-#include "platform/FileSystem.h"
+#include "platform/FileIdentity.h"
+#include "platform/Folder.h"
 
 #include <QString>
 #include <QStringList>

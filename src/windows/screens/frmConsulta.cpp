@@ -1,7 +1,7 @@
 #include "screens/frmConsulta.h"
 
 #include "platform/Contrast.h"
-#include "platform/FileSystem.h"
+#include "platform/ShownNames.h"
 #include "platform/Twips.h"
 #include "platform/VbError.h"
 #include "screens/PathLabel.h"

@@ -1,8 +1,8 @@
 #include "screens/frmCorroboroHash.h"
 
 #include "naming/TaggedName.h"
-#include "platform/FileSystem.h"
 #include "platform/FrameCaption.h"
+#include "platform/OpenedFile.h"
 #include "platform/Twips.h"
 #include "platform/VbError.h"
 #include "util/BuscoCarpeta.h"
