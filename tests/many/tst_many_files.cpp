@@ -156,17 +156,25 @@ private Q_SLOTS:
         QTest::addColumn<State>("state");
         QTest::addColumn<QString>("digest");
         QTest::addColumn<QString>("stateMentions");
-        QTest::newRow("untagged") << "a.txt" << State::NotTagged << upper(Hola) << "Sin HASH";
+        QTest::addColumn<QString>("size");
+        QTest::newRow("untagged") << "a.txt" << State::NotTagged << upper(Hola) << "Sin HASH"
+                                  << "5 bytes";
         QTest::newRow("tag right") << "b_" + upper("b") + ".txt" << State::TagCorrect << upper("b")
-                                   << "HASH correcto";
+                                   << "HASH correcto"
+                                   << "1 byte";
         QTest::newRow("tag right in lower case")
-            << "c_" + lower("c") + ".txt" << State::TagCorrect << upper("c") << "en minúsculas";
+            << "c_" + lower("c") + ".txt" << State::TagCorrect << upper("c") << "en minúsculas"
+            << "1 byte";
         QTest::newRow("tag wrong") << "d_" + upper("otro") + ".txt" << State::TagDifferent << upper("d")
-                                   << "HASH distinto";
-        QTest::newRow("no dot") << "sin punto" << State::NotTagged << upper("f") << "Sin HASH";
-        QTest::newRow("below a subfolder") << "sub/g.txt" << State::NotTagged << upper("g") << "Sin HASH";
+                                   << "HASH distinto"
+                                   << "1 byte";
+        QTest::newRow("no dot") << "sin punto" << State::NotTagged << upper("f") << "Sin HASH"
+                                << "1 byte";
+        QTest::newRow("below a subfolder") << "sub/g.txt" << State::NotTagged << upper("g") << "Sin HASH"
+                                           << "1 byte";
         // A link met in a folder could lead out of it: it is never opened.
-        QTest::newRow("link") << "enlace.txt" << State::Failed << QString() << "no se siguen los enlaces";
+        QTest::newRow("link") << "enlace.txt" << State::Failed << QString() << "no se siguen los enlaces"
+                              << "5 bytes";
     }
     void rowsAndStates()
     {
@@ -182,6 +190,11 @@ private Q_SLOTS:
         QTEST(row(shown).digest, "digest");
         QFETCH(QString, stateMentions);
         QVERIFY2(stateText(shown).contains(stateMentions), qPrintable(stateText(shown)));
+        QTEST(
+            m_window->model()
+                .data(m_window->model().index(int(rowOf(shown)), ManyFilesModel::SizeColumn), Qt::DisplayRole)
+                .toString(),
+            "size");
         QCOMPARE(names(), before);
         QVERIFY(m_test->messages.shown.isEmpty());
     }

@@ -134,6 +134,14 @@ const QIcon &iconOf(State state)
 
 } // namespace
 
+QString dataSize(const QLocale &locale, qint64 bytes)
+{
+    if (bytes < 1024)
+        return (bytes == 1 ? QStringLiteral("%1 byte") : QStringLiteral("%1 bytes"))
+            .arg(locale.toString(bytes));
+    return locale.formattedDataSize(bytes);
+}
+
 ManyFilesModel::ManyFilesModel(bool fromLists, QObject *parent)
     : QAbstractTableModel(parent)
     , m_fromLists(fromLists)
@@ -234,7 +242,7 @@ QVariant ManyFilesModel::data(const QModelIndex &index, int role) const
         case NameColumn:
             return row.file.shownName;
         case SizeColumn:
-            return row.file.size < 0 ? QString() : QLocale().formattedDataSize(row.file.size);
+            return row.file.size < 0 ? QString() : dataSize(QLocale(), row.file.size);
         case StateColumn: {
             if (row.noteOnly)
                 return row.note;

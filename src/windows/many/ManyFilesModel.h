@@ -11,6 +11,12 @@
 // The rows of the many-files window: one per file, with its name, size, state and digest. Rows come
 // in batches as the files are found and read; a row's state says what is known of its file and what
 // was done to it.
+class QLocale;
+
+// A size as the window writes it: whole bytes under a KiB (one "byte", as Qt would say "1 bytes"),
+// and Qt's units above.
+[[nodiscard]] QString dataSize(const QLocale &locale, qint64 bytes);
+
 class ManyFilesModel : public QAbstractTableModel
 {
     Q_OBJECT

@@ -63,14 +63,6 @@ QString plural(qsizetype n, const QString &one, const QString &many)
     return (n == 1 ? one : many).arg(QLocale().toString(n));
 }
 
-// Qt says "1 bytes" under a KiB; whole bytes are counted here, in the singular for one.
-QString dataSize(const QLocale &locale, qint64 bytes)
-{
-    if (bytes < 1024)
-        return plural(bytes, QStringLiteral("%1 byte"), QStringLiteral("%1 bytes"));
-    return locale.formattedDataSize(bytes);
-}
-
 // A pasted digest without the blanks a page or a mail puts around or inside it, in upper case.
 QString pastedDigest(const QString &text)
 {
