@@ -1,5 +1,7 @@
 #include "batch/DigestBatch.h"
 
+#include "batch/ReadParts.h"
+
 #include "digest/FileSource.h"
 #include "digest/HashStream.h"
 #include "digest/multibuffer/Engine.h"
@@ -119,10 +121,8 @@ std::size_t lookAheadFor(std::size_t files, int threads, std::size_t reserved, R
 {
     if (files <= 1)
         return 1; // nothing to read ahead of; spares the look at the open files
-    constexpr qint64 Spare = 8;
     const qint64 available = spares ? spares->openFilesAvailable() : platform::openFilesAvailable();
-    const qint64 room = available - Spare - 2 * qint64(std::max(threads, 1)) - qint64(reserved);
-    return std::size_t(std::clamp<qint64>(room, 1, qint64(DigestBatch::MaxLookAhead)));
+    return openFileBudget(files, threads, reserved, available, DigestBatch::MaxLookAhead);
 }
 
 } // namespace
@@ -230,7 +230,7 @@ public:
         : Worker(batch)
         , m_engine(std::move(engine))
         , m_ring(ring                              ? std::move(ring)
-                  : batch.m_settings.switches.ring ? platform::ReadRing::create(RingDepth)
+                  : batch.m_settings.switches.ring ? platform::ReadRing::create(RingDepth::Deep)
                                                    : nullptr)
         , m_openCap(std::max<std::size_t>(openCap, 1))
     { }
@@ -256,18 +256,15 @@ public:
             m_batch.m_settings.spares->leave(std::move(m_engine), std::move(m_ring));
         m_ring.reset();
         m_engine.reset();
-        m_buffers = {};
+        m_buffers = ReadAheadBuffers();
     }
 
     [[nodiscard]] bool usesRing() const { return m_ring && !m_ring->refused(); }
 
-    // Reads in flight per ring: many while the disk is being waited for, few while the files are in
-    // memory already, where more would only push the bytes out of the processor's cache before they
-    // are digested. And the largest file read ahead whole.
-    static constexpr unsigned RingDepth = 64;
-    static constexpr unsigned RingDepthInMemory = 16;
+    // The largest file read ahead whole.
     static constexpr std::size_t PublishGroup = 16;
     static constexpr qint64 ReadAheadMax = qint64(EngineChunk);
+    static_assert(ReadAheadBuffers::MaxBytes >= std::size_t(ReadAheadMax));
 
 private:
     // A file opened and, when small, being read ahead.
@@ -291,19 +288,14 @@ private:
         std::vector<Opened> reading; // while the ring reads them: a few dozen
         std::deque<Opened> ready;
         std::vector<platform::ReadRing::Completion> completions;
-        // Results go to the window a group at a time: one lock, and at most one wake-up, for many.
-        std::vector<std::pair<std::size_t, FileResult>> results;
-        const auto publish = [&](std::size_t i, FileResult result) {
-            results.emplace_back(i, std::move(result));
-            if (results.size() >= PublishGroup)
-                window.publishMany(results);
-        };
+        ResultGroup<FileResult> results(window, PublishGroup);
+        const auto publish = [&](std::size_t i, FileResult result) { results.add(i, std::move(result)); };
         // The ring may write into the buffers of `reading` until its reads are collected; and what is
         // done must reach the taker before this worker waits or leaves.
         const auto settle = qScopeGuard([&] {
             if (m_ring)
                 m_ring->drain();
-            window.publishMany(results);
+            results.flush();
         });
 
         const auto open = [&](std::size_t i) {
@@ -362,15 +354,13 @@ private:
         };
         const auto next = [&]() -> std::optional<md5mb::Job> {
             for (;;) {
-                // Claimed in groups, so that the ring is sent a group at a time.
-                const bool low = !m_ring || m_ring->inFlight() <= m_depth / 2;
                 // Files open here: in the lanes, ready for them, and being read ahead.
                 const auto held = [&] { return inFlight.size() + ready.size() + reading.size(); };
-                while (claiming && low && ready.size() < std::size_t(m_engine->lanes())
-                    && (!m_ring || m_ring->inFlight() < m_depth) && held() < m_openCap) {
-                    std::size_t wanted = m_ring ? m_depth - m_ring->inFlight()
-                                                : std::size_t(m_engine->lanes()) - ready.size();
-                    wanted = std::min(wanted, m_openCap - held());
+                while (claiming) {
+                    const std::size_t wanted = filesToClaim({ bool(m_ring), m_ring ? m_ring->inFlight() : 0,
+                        m_depth.depth(), ready.size(), std::size_t(m_engine->lanes()), held(), m_openCap });
+                    if (wanted == 0)
+                        break;
                     const auto [first, count] = window.tryClaimMany(wanted);
                     if (count == 0) {
                         claiming = false;
@@ -382,10 +372,9 @@ private:
                 }
                 if (m_ring && m_ring->inFlight() > 0) {
                     collect(false);
-                    // Reads that did not end as they were sent went to the disk.
-                    m_depth = m_ring->inFlight() > 0 ? RingDepth : RingDepthInMemory;
+                    m_depth.afterCollect(m_ring->inFlight());
                     if (ready.empty() && m_ring->inFlight() > 0) {
-                        window.publishMany(results);
+                        results.flush();
                         collect(true);
                     }
                 }
@@ -426,7 +415,7 @@ private:
                   publish(std::size_t(id), std::move(done));
                   // A large file's result is worth a lock of its own: the files after it take a while.
                   if (size > ReadAheadMax)
-                      window.publishMany(results);
+                      results.flush();
               };
         try {
             m_engine->run(next, finished);
@@ -447,50 +436,11 @@ private:
         return claimed;
     }
 
-    // Buffers for reads ahead, kept for the next files: a folder's files are often of like sizes, and
-    // memory taken anew for each would be faulted in anew for each.
-    class Buffers
-    {
-    public:
-        std::unique_ptr<std::byte[]> take(std::size_t size)
-        {
-            const std::size_t c = classOf(size);
-            if (!m_free[c].empty()) {
-                auto bytes = std::move(m_free[c].back());
-                m_free[c].pop_back();
-                return bytes;
-            }
-            return std::unique_ptr<std::byte[]>(new std::byte[MinBytes << c]);
-        }
-        void give(std::size_t size, std::unique_ptr<std::byte[]> bytes)
-        {
-            const std::size_t c = classOf(size);
-            // At most about 2 MiB kept in each class, and never more than a ring's worth and a lane
-            // each.
-            const std::size_t keep = std::min<std::size_t>(
-                RingDepth + 16, std::max<std::size_t>(4, (2 << 20) / (MinBytes << c)));
-            if (m_free[c].size() < keep)
-                m_free[c].push_back(std::move(bytes));
-        }
-
-    private:
-        static constexpr std::size_t MinBytes = 1024;
-        static std::size_t classOf(std::size_t size)
-        {
-            std::size_t c = 0;
-            while ((MinBytes << c) < size)
-                ++c;
-            return c;
-        }
-        std::array<std::vector<std::unique_ptr<std::byte[]>>, 9> m_free; // 1 KiB to 256 KiB
-        static_assert((MinBytes << 8) >= std::size_t(ReadAheadMax));
-    };
-
     std::unique_ptr<md5mb::Engine> m_engine;
-    Buffers m_buffers; // outlives the ring, which may still be reading into them
+    ReadAheadBuffers m_buffers; // outlives the ring, which may still be reading into them
     std::unique_ptr<platform::ReadRing> m_ring;
     std::size_t m_openCap; // files this worker may hold open at once
-    unsigned m_depth = RingDepthInMemory;
+    RingDepth m_depth;
 };
 
 DigestBatch::DigestBatch(
