@@ -125,22 +125,25 @@ private Q_SLOTS:
         QCOMPARE(buffers.kept(std::size_t(size)), std::size_t(keptAtMost));
     }
 
-    // Results go to the window in groups, except one that the taker waits for next, which goes at once
-    // with those gathered before it.
+    // Results go to the window in groups; the one the taker takes next goes, with those before it, when
+    // the reader says it is about to work or wait a while.
     void resultGroup_data()
     {
         QTest::addColumn<int>("groupSize");
         QTest::addColumn<int>("taken"); // numbers taken before the adds
         QTest::addColumn<std::vector<std::size_t>>("adds");
         QTest::addColumn<std::vector<bool>>("handedOn"); // after each add: did the group go
+        QTest::addColumn<bool>("awaitedHeld"); // then: does handOnIfAwaited() hand the rest on
         QTest::newRow("group fills") << 3 << 0 << std::vector<std::size_t> { 4, 5, 6, 7 }
-                                     << std::vector<bool> { false, false, true, false };
-        QTest::newRow("next in order goes at once") << 16 << 0 << std::vector<std::size_t> { 2, 1, 0, 3 }
-                                                    << std::vector<bool> { false, false, true, false };
+                                     << std::vector<bool> { false, false, true, false } << false;
+        QTest::newRow("next in order held until asked")
+            << 16 << 0 << std::vector<std::size_t> { 2, 1, 0, 3 } << std::vector<bool>(4, false) << true;
         QTest::newRow("next after takes")
-            << 16 << 2 << std::vector<std::size_t> { 3, 2 } << std::vector<bool> { false, true };
+            << 16 << 2 << std::vector<std::size_t> { 3, 2 } << std::vector<bool>(2, false) << true;
+        QTest::newRow("nothing awaited")
+            << 16 << 2 << std::vector<std::size_t> { 3, 4 } << std::vector<bool>(2, false) << false;
         QTest::newRow("groups of one")
-            << 1 << 0 << std::vector<std::size_t> { 5, 6 } << std::vector<bool> { true, true };
+            << 1 << 0 << std::vector<std::size_t> { 0, 6 } << std::vector<bool> { true, true } << false;
     }
     void resultGroup()
     {
@@ -148,6 +151,7 @@ private Q_SLOTS:
         QFETCH(int, taken);
         QFETCH(std::vector<std::size_t>, adds);
         QFETCH(std::vector<bool>, handedOn);
+        QFETCH(bool, awaitedHeld);
         batch::OrderedWindow<int> window(20, 20);
         for (int k = 0; k < taken; ++k) {
             QVERIFY(window.claim());
@@ -156,20 +160,21 @@ private Q_SLOTS:
         }
         for (std::size_t k = 0; k < adds.size(); ++k)
             QVERIFY(window.claim());
+        const auto allReady = [&] {
+            return std::all_of(adds.begin(), adds.end(), [&](std::size_t i) { return window.ready(i); });
+        };
         {
             batch::ResultGroup<int> group(window, std::size_t(groupSize));
             for (std::size_t k = 0; k < adds.size(); ++k) {
                 group.add(adds[k], int(adds[k]) * 10);
                 QCOMPARE(window.ready(adds[k]), bool(handedOn[k]));
-                if (handedOn[k]) {
-                    for (std::size_t before = 0; before <= k; ++before)
-                        QVERIFY(window.ready(adds[before]));
-                }
             }
+            const bool before = allReady();
+            group.handOnIfAwaited();
+            QCOMPARE(allReady(), before || awaitedHeld);
         }
         // What was left over goes when the group ends.
-        for (const std::size_t i : adds)
-            QVERIFY(window.ready(i));
+        QVERIFY(allReady());
     }
 };
 

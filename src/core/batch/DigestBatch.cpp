@@ -381,6 +381,9 @@ private:
                 if (!ready.empty()) {
                     Opened file = std::move(ready.front());
                     ready.pop_front();
+                    // A large file holds its lane a while: a result the taker waits for goes first.
+                    if (qint64(file.size) > ReadAheadMax)
+                        results.handOnIfAwaited();
                     inFlight.push_back(file.index);
                     return md5mb::Job { file.index, std::move(file.source) };
                 }

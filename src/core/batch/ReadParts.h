@@ -82,7 +82,9 @@ private:
 };
 
 // Results handed to an ordered window a group at a time: one lock, and at most one wake-up, for many.
-// A result the taker is waiting for goes at once, with those gathered before it.
+// A result that is next in order is handed on, with those gathered before it, as soon as the reader
+// is about to work or wait a while (handOnIfAwaited); handing each on alone would cost the taker a
+// wake-up per file where it keeps up with the reader.
 template <class T> class ResultGroup
 {
 public:
@@ -97,16 +99,27 @@ public:
     void add(std::size_t i, T value)
     {
         m_results.emplace_back(i, std::move(value));
-        if (m_results.size() >= m_groupSize || m_window.awaited(i))
+        m_holdsAwaited = m_holdsAwaited || m_window.awaited(i);
+        if (m_results.size() >= m_groupSize)
             flush();
     }
-    void flush() { m_window.publishMany(m_results); }
+    void handOnIfAwaited()
+    {
+        if (m_holdsAwaited)
+            flush();
+    }
+    void flush()
+    {
+        m_holdsAwaited = false;
+        m_window.publishMany(m_results);
+    }
     [[nodiscard]] std::size_t gathered() const { return m_results.size(); }
 
 private:
     OrderedWindow<T> &m_window;
     std::size_t m_groupSize;
     std::vector<std::pair<std::size_t, T>> m_results;
+    bool m_holdsAwaited = false;
 };
 
 } // namespace batch
