@@ -302,6 +302,12 @@ void setReadHook(ReadHook hook)
     readHook() = std::move(hook);
 }
 
+void afterRead(const OpenedFile &file, qint64 readSoFar)
+{
+    if (readHook())
+        readHook()(file, readSoFar);
+}
+
 Failure notRegularFile()
 {
     return notRegular();
