@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Measures marbeto-cli (and the many-files window's reading service) against md5sum on the same files,
-# both read from the page cache: the two sides alternate within each round, best of 5 each, with each
+# both read from the page cache: the two sides alternate within each round, best of 3 each, with each
 # side's peak memory. Then the same with the benchmark's own files dropped from the page cache before
-# each run (never the whole machine's cache). Builds first (two jobs at most); installs nothing
-# that scripts/setup.sh does not.
+# each run (never the whole machine's cache), alternating and best of 3 again. md5sum gets its names as
+# a user would give them for a folder: `find FOLDER -type f -print0 | xargs -0 md5sum`. Builds first
+# (two jobs at most); installs nothing that scripts/setup.sh does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,7 +13,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j 2 --target marbeto-cli bench_digest bench_time bench_md5mb bench_uncache bench_starts bench_many >/dev/null
 bin=$PWD/build
 cli=$bin/marbeto-cli
-runs=5
+runs=3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,6 +36,9 @@ warm() {
     (cd "$work/pequenos" && cat "${small[@]}" >/dev/null)
     (cd "$work/diminutos" && cat "${tiny[@]}" >/dev/null)
 }
+# md5sum over a folder's files, named as a user names them: found, then handed on in as many calls as
+# the command line's length asks for.
+find_md5=(sh -c 'find "$0" -type f -print0 | xargs -0 md5sum')
 # Drops the pages of the files named, and only theirs.
 uncache() { "$bin/bench/bench_uncache" "$@"; }
 uncache_in() { local folder=$1; shift; (cd "$folder" && uncache "$@"); }
@@ -117,13 +121,13 @@ for _ in $(seq $runs); do
     routine rutina_1g "$work/grande.bin"
     timed md5_1g "$work" md5sum grande.bin
     timed cli_1g "$work" "$cli" consultar grande.bin
-    timed md5_many "$work" md5sum "${many[@]}"
+    timed md5_many "$work" "${find_md5[@]}" carpeta
     timed cli_many "$work" "$cli" consultar -j 2 "${many[@]}"
     timed window_many "$work" "${window[@]}" "${many[@]}"
-    timed md5_small "$work/pequenos" md5sum "${small[@]}"
+    timed md5_small "$work" "${find_md5[@]}" pequenos
     timed cli_small "$work/pequenos" "$cli" consultar -j 2 "${small[@]}"
     timed cli_small_r "$work" "$cli" consultar -j 2 -r pequenos
-    timed md5_tiny "$work/diminutos" md5sum "${tiny[@]}"
+    timed md5_tiny "$work" "${find_md5[@]}" diminutos
     timed cli_tiny_r "$work" "$cli" consultar -j 2 -r diminutos
     # Other digests: against their coreutils tool, and one file against OpenSSL's own (b2sum for BLAKE2b).
     timed sha256sum_1g "$work" sha256sum grande.bin
@@ -142,18 +146,20 @@ timed cli_walk_150k "$work" "$cli" consultar -j 2 -r muchisimos
 busy_after=$(others_busy)
 load_after=$(load)
 
-# Cold: each side reads from the disk once, its files' pages dropped just before.
-echo "Midiendo con las páginas de los archivos de la prueba fuera de la caché (una vez cada uno) ..."
-for side in md5 cli; do
-    uncache "${many[@]}"
-    if [ $side = md5 ]; then timed frio_md5_many "$work" md5sum "${many[@]}"
-    else timed frio_cli_many "$work" "$cli" consultar -j 2 "${many[@]}"; fi
-    uncache_in "$work/pequenos" "${small[@]}"
-    if [ $side = md5 ]; then timed frio_md5_small "$work/pequenos" md5sum "${small[@]}"
-    else timed frio_cli_small "$work" "$cli" consultar -j 2 -r pequenos; fi
-    uncache "$work/grande.bin"
-    if [ $side = md5 ]; then timed frio_md5_1g "$work" md5sum grande.bin
-    else timed frio_cli_1g "$work" "$cli" consultar grande.bin; fi
+# Cold: the sides take turns, each run with its files' pages dropped just before; best of 3 each.
+echo "Midiendo con las páginas de los archivos de la prueba fuera de la caché (mejor de $runs) ..."
+for _ in $(seq $runs); do
+    for side in md5 cli; do
+        uncache "${many[@]}"
+        if [ $side = md5 ]; then timed frio_md5_many "$work" "${find_md5[@]}" carpeta
+        else timed frio_cli_many "$work" "$cli" consultar -j 2 "${many[@]}"; fi
+        uncache_in "$work/pequenos" "${small[@]}"
+        if [ $side = md5 ]; then timed frio_md5_small "$work" "${find_md5[@]}" pequenos
+        else timed frio_cli_small "$work" "$cli" consultar -j 2 -r pequenos; fi
+        uncache "$work/grande.bin"
+        if [ $side = md5 ]; then timed frio_md5_1g "$work" md5sum grande.bin
+        else timed frio_cli_1g "$work" "$cli" consultar grande.bin; fi
+    done
 done
 cold=yes
 
@@ -177,7 +183,7 @@ echo "Núcleo MD5 de varios archivos a la vez: $kernel; procesadores: $(nproc)."
 printf '%-46s %10s %10s %8s %9s %10s %9s\n' "prueba (caché llena)" "MiB/s" "md5sum" "razón" "objetivo" "MiB máx" "md5sum"
 row "Hash_Archivo, 1 GiB" rutina_1g md5_1g "$big" "-"
 row "marbeto-cli consultar, 1 GiB" cli_1g md5_1g "$big" ">= 1.00"
-row "marbeto-cli consultar -j 2, 200 x 8 MiB" cli_many md5_many "$all" ">= 8.00"
+row "marbeto-cli consultar -j 2, 200 x 8 MiB" cli_many md5_many "$all" ">= 12.00"
 row "ventana Varios archivos, 200 x 8 MiB" window_many md5_many "$all" ">= 8.00"
 row "marbeto-cli consultar -j 2, 20000 x 16 KiB" cli_small md5_small "$smallmib" ">= 3.00"
 row "marbeto-cli consultar -j 2 -r, 20000 x 16 KiB" cli_small_r md5_small "$smallmib" ">= 5.00"

@@ -10,6 +10,7 @@
 #include "platform/ReadRing.h"
 #include "platform/SystemErrors.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(md5mb::Kernel)
 Q_DECLARE_METATYPE(batch::Reader)
@@ -339,6 +341,53 @@ private Q_SLOTS:
                     QString::fromLatin1(md5Upper(contents[qsizetype(i / std::size_t(sizes.size())) * perRound
                         + qsizetype(i % std::size_t(sizes.size()))])));
         }
+    }
+
+    // A large file cut short once its first bytes are read: the reads still to come find less than its
+    // size (through the ring they come back short and the rest is read with plain calls), and the file
+    // gives no digest; the files read along with it do.
+    void cutShortMidRead_data()
+    {
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("ring") << true;
+        QTest::newRow("plain calls") << false;
+    }
+    void cutShortMidRead()
+    {
+        QFETCH(bool, ring);
+        if (ring && !platform::ReadRing::create(1))
+            QSKIP("this system refuses io_uring rings: only the plain calls can be tested here");
+        const QString large = path(QStringLiteral("cortado"));
+        const QByteArray content(qsizetype(12 * batch::DigestBatch::EngineChunk + 77), 'c');
+        QVERIFY(writeFile(large, content));
+        std::vector<batch::ReadJob> jobs { { large, false, false, {}, {} } };
+        QList<QByteArray> others;
+        for (int i = 0; i < 20; ++i) {
+            others.append(QByteArray(qsizetype(1000 + i * 4099), char('a' + i)));
+            QVERIFY(writeFile(path(QStringLiteral("junto%1").arg(i)), others.last()));
+            jobs.push_back({ path(QStringLiteral("junto%1").arg(i)), false, false, {}, {} });
+        }
+        const auto target = platform::identityOf(large, platform::Links::Follow);
+        QVERIFY(target.ok());
+        std::atomic<bool> cut { false };
+        const QByteArray native = QFile::encodeName(large);
+        platform::setReadHook([&](const platform::OpenedFile &file, qint64) {
+            if (file.identityAtOpen().sameFile(target.value()) && !cut.exchange(true))
+                QCOMPARE(::truncate(native.constData(), 1000), 0);
+        });
+        const auto noHook = qScopeGuard([] { platform::setReadHook({}); });
+        batch::DigestBatch digests(
+            std::move(jobs), { batch::Reader::Engine, 1, {}, {}, { md5mb::Kernel::Avx512, ring } });
+        const batch::FileResult result = digests.take(0);
+        QVERIFY(cut);
+        QVERIFY(result.failure);
+        QCOMPARE(result.failure->description, platform::changedWhileReading().description);
+        for (int i = 0; i < 20; ++i) {
+            const batch::FileResult other = digests.take(std::size_t(i + 1));
+            QVERIFY2(!other.failure, other.failure ? qPrintable(other.failure->description) : "");
+            QCOMPARE(other.digest, QString::fromLatin1(md5Upper(others[i])));
+        }
+        QFile::remove(large);
     }
 
     // A rename checks that the path still names what was read, unchanged, open or closed since.

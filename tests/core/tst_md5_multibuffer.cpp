@@ -549,6 +549,123 @@ private Q_SLOTS:
         checkOutcome(engine, streams, outcome, tracker);
     }
 
+    // The owner submits each job's bytes in pieces as they come, of any size: pieces that end inside a
+    // block, pieces shorter than a block, empty ones, and jobs of every length around a block's
+    // padding. Each context comes back once its piece is consumed, the digest is the whole's, and a
+    // lane's worth and more run at once, so jobs finish in another order than they started.
+    void submitInPieces_data()
+    {
+        addKernelColumn();
+        QTest::addColumn<QList<int>>("pieces"); // cycled through for every job
+        QTest::addColumn<int>("jobs");
+        for (Kernel kernel : allKernels) {
+            const char *name = md5mb::kernelName(kernel);
+            QTest::addRow("%s, odd pieces", name)
+                << kernel << QList<int> { 1, 63, 65, 3, 127, 129, 700 } << 40;
+            QTest::addRow("%s, whole blocks", name) << kernel << QList<int> { 64, 4096 } << 40;
+            QTest::addRow("%s, with empty pieces", name) << kernel << QList<int> { 0, 55, 0, 57, 64 } << 40;
+            QTest::addRow("%s, one piece each", name) << kernel << QList<int> { 1 << 30 } << 40;
+            QTest::addRow("%s, fewer jobs than lanes", name) << kernel << QList<int> { 100, 1000 } << 3;
+        }
+    }
+    void submitInPieces()
+    {
+        QFETCH(Kernel, kernel);
+        QFETCH(QList<int>, pieces);
+        QFETCH(int, jobs);
+        if (!md5mb::kernelAvailable(kernel))
+            QSKIP(unavailable(kernel).constData());
+        Engine engine(kernel);
+
+        // Lengths around the padding's edges and across many blocks; the first job is the longest.
+        std::vector<qsizetype> lengths;
+        for (int j = 0; j < jobs; ++j)
+            lengths.push_back(j == 0 ? 300000 : qsizetype((j * 7919) % 9000 + (j % 5 == 0 ? 55 : j % 130)));
+        std::vector<md5mb::Context> contexts(lengths.size());
+        std::vector<qsizetype> given(lengths.size(), 0); // bytes submitted so far
+        std::vector<int> piece(lengths.size(), 0);
+        std::vector<int> finishedTimes(lengths.size(), 0);
+        std::vector<std::uint64_t> order;
+        int inEngineMost = 0;
+
+        // Submits job j's next piece; what the engine hands back in turn is submitted on, until it
+        // hands nothing back.
+        const auto submitNext = [&](md5mb::Context *context) {
+            while (context) {
+                const std::size_t j = context->id;
+                if (context->finished()) {
+                    ++finishedTimes[j];
+                    order.push_back(j);
+                    return;
+                }
+                const qsizetype n
+                    = std::min<qsizetype>(pieces[piece[j]++ % pieces.size()], lengths[j] - given[j]);
+                const auto flags = md5mb::Submit((given[j] == 0 ? unsigned(md5mb::Submit::First) : 0u)
+                    | (given[j] + n == lengths[j] ? unsigned(md5mb::Submit::Last) : 0u));
+                const std::span<const std::byte> bytes(
+                    reinterpret_cast<const std::byte *>(m_pool.constData()) + j * 1000 + given[j],
+                    std::size_t(n));
+                given[j] += n;
+                context = engine.submit(*context, bytes, flags);
+                inEngineMost = std::max(inEngineMost, engine.lanesInUse());
+                QVERIFY(engine.lanesInUse() < engine.lanes()); // a lane is free after every submit
+            }
+        };
+        for (std::size_t j = 0; j < contexts.size(); ++j) {
+            contexts[j].id = j;
+            submitNext(&contexts[j]);
+        }
+        if (jobs < engine.lanes() - 1 && kernel != Kernel::Scalar) {
+            // Fewer jobs than lanes: nothing hashed until asked.
+            QVERIFY(std::any_of(
+                contexts.begin(), contexts.end(), [](const md5mb::Context &c) { return c.inEngine(); }));
+        }
+        while (md5mb::Context *back = engine.flush())
+            submitNext(back);
+        QCOMPARE(engine.lanesInUse(), 0);
+        QVERIFY(engine.flush() == nullptr);
+
+        QCOMPARE(order.size(), contexts.size());
+        for (std::size_t j = 0; j < contexts.size(); ++j) {
+            QCOMPARE(finishedTimes[j], 1);
+            QCOMPARE(contexts[j].length(), std::uint64_t(lengths[j]));
+            QCOMPARE(hex(contexts[j].digest()), referenceHex(m_pool.constData() + j * 1000, lengths[j]));
+        }
+        if (engine.lanes() > 1 && jobs > engine.lanes()) {
+            QVERIFY(inEngineMost > 1);
+            QVERIFY(order.front() != 0); // the longest, started first, did not finish first
+        }
+    }
+
+    // A context handed back and then abandoned with the engine's other work starts clean when used
+    // again, and an empty message comes out right whole or in a last empty piece.
+    void abandonAndEmpty()
+    {
+        Engine engine(md5mb::bestKernel());
+        md5mb::Context context;
+        const auto *pool = reinterpret_cast<const std::byte *>(m_pool.constData());
+        QVERIFY(
+            engine.submit(context, { pool, 640 }, md5mb::Submit::First) == nullptr || engine.lanes() == 1);
+        engine.abandonAll();
+        QCOMPARE(engine.lanesInUse(), 0);
+        QVERIFY(!context.inEngine());
+        md5mb::Context *back = engine.submit(context, {}, md5mb::Submit::Entire);
+        if (!back)
+            back = engine.flush();
+        QCOMPARE(back, &context);
+        QVERIFY(context.finished());
+        QCOMPARE(hex(context.digest()), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
+
+        // A piece inside a block comes back at once; the last, empty piece closes the message.
+        QCOMPARE(engine.submit(context, { pool, 10 }, md5mb::Submit::First), &context);
+        QVERIFY(!context.finished());
+        back = engine.submit(context, {}, md5mb::Submit::Last);
+        if (!back)
+            back = engine.flush();
+        QCOMPARE(back, &context);
+        QCOMPARE(hex(context.digest()), referenceHex(m_pool.constData(), 10));
+    }
+
     void kernelChoice_data()
     {
         QTest::addColumn<QByteArray>("asked");

@@ -1,5 +1,7 @@
 #include "batch/DigestBatch.h"
 
+#include "batch/ReadParts.h"
+
 #include "digest/FileSource.h"
 #include "digest/HashStream.h"
 #include "digest/multibuffer/Engine.h"
@@ -14,7 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <deque>
+#include <climits>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -122,10 +125,8 @@ std::size_t lookAheadFor(std::size_t files, int threads, std::size_t reserved, R
 {
     if (files <= 1)
         return 1; // nothing to read ahead of; spares the look at the open files
-    constexpr qint64 Spare = 8;
     const qint64 available = spares ? spares->openFilesAvailable() : platform::openFilesAvailable();
-    const qint64 room = available - Spare - 2 * qint64(std::max(threads, 1)) - qint64(reserved);
-    return std::size_t(std::clamp<qint64>(room, 1, qint64(DigestBatch::MaxLookAhead)));
+    return openFileBudget(files, threads, reserved, available, DigestBatch::MaxLookAhead);
 }
 
 } // namespace
@@ -209,31 +210,23 @@ private:
     platform::HashedDataFactory m_createHashedData;
 };
 
-// Many files at once through a multi-buffer engine of this worker's own.
+// Many files at once through a multi-buffer engine of this worker's own, fed as reads land.
 //
-// How the engine is fed: it reads for all its lanes on this one thread, so a read that waits for the
-// disk holds every lane. Small files (most of a folder of photos or documents) are therefore read
-// ahead through a ring, dozens at a time, and reach a lane only once their bytes are in memory: a cold
-// disk gets many requests at once, and files already in memory cost one system call per group. Larger
-// files, and every file when there is no ring, are read by the lane itself in chunks of EngineChunk.
+// Files are read ahead through a ring, dozens of reads at a time and several chunks of a large file
+// at once, and each file's bytes are submitted to the engine when they are in memory: a cold disk gets
+// many requests at once, files already in memory cost one system call per group, and no lane waits on
+// a read. The engine hands a file back when it has consumed its bytes, and its next chunk goes in.
+// Without a ring (or for a file whose read ahead came back short or failed) a file is read here with
+// plain calls, a chunk at a time, when the engine has consumed the last.
 class DigestBatch::EngineWorker final : public Worker
 {
-    static void forget(std::vector<std::uint64_t> &ids, std::uint64_t id)
-    {
-        const auto it = std::find(ids.begin(), ids.end(), id);
-        if (it != ids.end()) {
-            *it = ids.back();
-            ids.pop_back();
-        }
-    }
-
 public:
     EngineWorker(DigestBatch &batch, std::unique_ptr<md5mb::Engine> engine,
         std::unique_ptr<platform::ReadRing> ring, std::size_t openCap)
         : Worker(batch)
         , m_engine(std::move(engine))
         , m_ring(ring                              ? std::move(ring)
-                  : batch.m_settings.switches.ring ? platform::ReadRing::create(RingDepth)
+                  : batch.m_settings.switches.ring ? platform::ReadRing::create(RingDepth::Deep)
                                                    : nullptr)
         , m_openCap(std::max<std::size_t>(openCap, 1))
     { }
@@ -259,121 +252,357 @@ public:
             m_batch.m_settings.spares->leave(std::move(m_engine), std::move(m_ring));
         m_ring.reset();
         m_engine.reset();
-        m_buffers = {};
+        m_buffers = ReadAheadBuffers();
+        m_spareFeeds.clear();
     }
 
     [[nodiscard]] bool usesRing() const { return m_ring && !m_ring->refused(); }
 
-    // Reads in flight per ring: many while the disk is being waited for, few while the files are in
-    // memory already, where more would only push the bytes out of the processor's cache before they
-    // are digested. And the largest file read ahead whole.
-    static constexpr unsigned RingDepth = 64;
-    static constexpr unsigned RingDepthInMemory = 16;
     static constexpr std::size_t PublishGroup = 16;
-    static constexpr qint64 ReadAheadMax = qint64(EngineChunk);
+    // Chunks of one file read ahead at once, and bytes read and not yet hashed by this worker: as
+    // much as the engine's lanes held when each read for itself.
+    static constexpr std::size_t ChunksPerFile = 4;
+    static constexpr std::size_t BytesHeldMost = std::size_t(4) << 20;
+    static_assert(ReadAheadBuffers::MaxBytes >= EngineChunk);
+    static constexpr std::size_t SpareFeeds = 128;
 
 private:
-    // A file opened and, when small, being read ahead.
-    struct Opened
+    struct Feed;
+    struct Chunk
+    {
+        enum State { Free, Reading, Landed, Dropped };
+        Feed *feed = nullptr;
+        State state = Free;
+        std::unique_ptr<std::byte[]> bytes;
+        std::size_t asked = 0;
+        std::ptrdiff_t got = 0; // bytes landed, or the negative errno
+    };
+    // A file open here: its reads, its chain, and its result once known.
+    struct Feed
     {
         std::size_t index = 0;
         std::unique_ptr<digest::FileSource> source;
-        std::unique_ptr<std::byte[]> bytes; // the read ahead's buffer
-        std::size_t size = 0;
+        md5mb::Context context;
+        qint64 size = 0; // at its open
+        qint64 nextRead = 0; // where the next read ahead starts
+        std::array<Chunk, ChunksPerFile> chunks;
+        std::size_t head = 0; // chunks[head .. head + queued) in the file's order
+        std::size_t queued = 0;
+        int reading = 0; // reads in flight, dropped ones included: the feed stays while there are any
+        bool plain = false; // read here with plain calls
+        bool inEngine = false;
+        bool holdsHead = false; // the engine has chunks[head]'s bytes
+        bool started = false;
+        std::unique_ptr<std::byte[]> plainBytes;
+        std::optional<FileResult> result;
     };
 
+    Chunk &headChunk(Feed &feed) { return feed.chunks[feed.head]; }
+
+    void giveBack(Chunk &chunk)
+    {
+        m_bytesHeld -= chunk.asked;
+        m_buffers.give(chunk.asked, std::move(chunk.bytes));
+        chunk.state = Chunk::Free;
+    }
+    void popHead(Feed &feed)
+    {
+        giveBack(headChunk(feed));
+        feed.head = (feed.head + 1) % ChunksPerFile;
+        --feed.queued;
+        feed.holdsHead = false;
+    }
+
+    // From here on the file is read with plain calls, from where its bytes were consumed: the reads
+    // ahead still in flight are dropped when they land.
+    void goPlain(Feed &feed)
+    {
+        feed.plain = true;
+        for (std::size_t k = feed.holdsHead ? 1 : 0; k < feed.queued; ++k) {
+            Chunk &chunk = feed.chunks[(feed.head + k) % ChunksPerFile];
+            if (chunk.state == Chunk::Landed)
+                giveBack(chunk);
+            else
+                chunk.state = Chunk::Dropped;
+        }
+        feed.queued = feed.holdsHead ? 1 : 0;
+    }
+
+    void open(std::size_t i)
+    {
+        const ReadJob &job = m_batch.m_jobs[i];
+        if (job.skip) {
+            m_results->add(i, {});
+            return;
+        }
+        try {
+            auto opened = platform::OpenedFile::open(
+                job.path, platform::OpenedFile::Access::Read, &job.lookedAt, &job.below);
+            if (!opened) {
+                m_results->add(i, failed(opened.failure()));
+                return;
+            }
+            if (job.lease) {
+                if (auto refused = opened.value()->takeReadLease()) {
+                    m_results->add(i, failed(std::move(*refused)));
+                    return;
+                }
+            }
+            // Kept from files done before: a small file costs no allocation of its own here.
+            std::unique_ptr<Feed> feed;
+            if (m_spareFeeds.empty()) {
+                feed = std::make_unique<Feed>();
+            } else {
+                feed = std::move(m_spareFeeds.back());
+                m_spareFeeds.pop_back();
+            }
+            feed->index = i;
+            feed->size = opened.value()->identityAtOpen().size;
+            feed->source = std::make_unique<digest::FileSource>(std::move(opened.value()), watch());
+            feed->context.id = reinterpret_cast<std::uintptr_t>(feed.get());
+            feed->nextRead = 0;
+            feed->head = feed->queued = 0;
+            feed->reading = 0;
+            feed->inEngine = feed->holdsHead = feed->started = false;
+            feed->result.reset();
+            // A file whose size says nothing is read to its end with plain calls.
+            feed->plain = !usesRing() || feed->size <= 0;
+            for (Chunk &chunk : feed->chunks)
+                chunk.feed = feed.get();
+            m_feeds.push_back(std::move(feed));
+        } catch (const std::bad_alloc &) {
+            m_results->add(i, failed(outOfMemory()));
+        }
+    }
+
+    // Sends reads ahead for the files in their order, a chunk for each before a second for any, as
+    // far as the ring's depth and the bytes held allow: every lane gets a file's bytes before one file
+    // is read far ahead.
+    void queueReads()
+    {
+        if (!usesRing())
+            return;
+        for (std::size_t level = 1; level <= ChunksPerFile; ++level) {
+            for (auto &owned : m_feeds) {
+                Feed &feed = *owned;
+                if (m_ring->inFlight() >= m_depth.depth())
+                    return;
+                if (feed.plain || feed.result || feed.nextRead >= feed.size || feed.queued >= level)
+                    continue;
+                const std::size_t length
+                    = std::size_t(std::min<qint64>(feed.size - feed.nextRead, qint64(EngineChunk)));
+                if (m_bytesHeld > 0 && m_bytesHeld + length > BytesHeldMost)
+                    return;
+                Chunk &chunk = feed.chunks[(feed.head + feed.queued) % ChunksPerFile];
+                chunk.bytes = m_buffers.take(length);
+                if (!m_ring->queueRead(feed.source->file(), chunk.bytes.get(), length, feed.nextRead,
+                        reinterpret_cast<std::uintptr_t>(&chunk))) {
+                    m_buffers.give(length, std::move(chunk.bytes));
+                    return;
+                }
+                chunk.state = Chunk::Reading;
+                chunk.asked = length;
+                m_bytesHeld += length;
+                feed.nextRead += qint64(length);
+                ++feed.queued;
+                ++feed.reading;
+            }
+        }
+    }
+
+    void collect(bool wait)
+    {
+        m_completions.clear();
+        m_ring->collect(m_completions, wait);
+        for (const auto &done : m_completions) {
+            auto *chunk = reinterpret_cast<Chunk *>(std::uintptr_t(done.tag));
+            --chunk->feed->reading;
+            if (chunk->state == Chunk::Dropped) {
+                giveBack(*chunk);
+                continue;
+            }
+            chunk->state = Chunk::Landed;
+            chunk->got = done.result;
+        }
+        m_depth.afterCollect(m_ring->inFlight());
+    }
+
+    [[nodiscard]] static md5mb::Submit flags(Feed &feed, bool last)
+    {
+        const bool first = !feed.started;
+        feed.started = true;
+        return md5mb::Submit(
+            (first ? unsigned(md5mb::Submit::First) : 0u) | (last ? unsigned(md5mb::Submit::Last) : 0u));
+    }
+
+    md5mb::Context *submit(Feed &feed, std::span<const std::byte> bytes, bool last)
+    {
+        feed.inEngine = true;
+        return m_engine->submit(feed.context, bytes, flags(feed, last));
+    }
+
+    void fail(Feed &feed, int error)
+    {
+        FileResult done;
+        try {
+            const auto digested = digest::engineDigest(md5mb::JobResult { {}, error }, feed.source.get());
+            done = failed(digested.failure());
+        } catch (const std::bad_alloc &) {
+            done = failed(outOfMemory());
+        }
+        feed.result = std::move(done);
+    }
+
+    // The file's next bytes to the engine, when there are any to give: what the engine hands back.
+    md5mb::Context *advance(Feed &feed)
+    {
+        if (feed.inEngine || feed.result)
+            return nullptr;
+        if (!feed.plain) {
+            if (feed.queued == 0 || headChunk(feed).state != Chunk::Landed)
+                return nullptr;
+            Chunk &chunk = headChunk(feed);
+            if (chunk.got == std::ptrdiff_t(chunk.asked)) {
+                if (!feed.source->landed(chunk.asked)) {
+                    fail(feed, -ECANCELED);
+                    return nullptr;
+                }
+                const bool last = feed.source->offset() == feed.size;
+                if (last) {
+                    if (feed.size <= qint64(EngineChunk))
+                        m_batch.m_readAhead.fetch_add(1, std::memory_order_relaxed);
+                    if (feed.source->endCheck()) {
+                        fail(feed, -ESTALE);
+                        return nullptr;
+                    }
+                }
+                feed.holdsHead = true;
+                return submit(feed, { chunk.bytes.get(), chunk.asked }, last);
+            }
+            // Short, or failed: what came is hashed, and the rest is read (or its failure found) with
+            // plain calls.
+            if (chunk.got > 0 && feed.source->landed(std::size_t(chunk.got))) {
+                feed.holdsHead = true;
+                goPlain(feed);
+                return submit(feed, { chunk.bytes.get(), std::size_t(chunk.got) }, false);
+            }
+            goPlain(feed);
+        }
+        if (feed.reading > 0)
+            return nullptr; // reads ahead dropped and still in flight write where the file's were
+        if (!feed.plainBytes)
+            feed.plainBytes = m_buffers.take(EngineChunk);
+        const std::ptrdiff_t got = feed.source->read(feed.plainBytes.get(), EngineChunk);
+        if (got < 0) {
+            fail(feed, int(std::max<std::ptrdiff_t>(got, INT_MIN)));
+            return nullptr;
+        }
+        return submit(feed, { feed.plainBytes.get(), std::size_t(got) }, got == 0);
+    }
+
+    void finish(Feed &feed)
+    {
+        FileResult done;
+        try {
+            const auto digested
+                = digest::engineDigest(md5mb::JobResult { feed.context.digest(), 0 }, feed.source.get());
+            if (!digested) {
+                done = failed(digested.failure());
+            } else {
+                done.digest = digested.value();
+                done.identity = feed.source->identity();
+                if (m_batch.m_jobs[feed.index].keepOpen)
+                    done.file = feed.source->takeFile();
+            }
+        } catch (const std::bad_alloc &) {
+            done = failed(outOfMemory());
+        }
+        feed.result = std::move(done);
+    }
+
+    // What the engine hands back: a file done, or one whose bytes are consumed and whose next go in.
+    void handle(md5mb::Context *back)
+    {
+        while (back) {
+            Feed &feed = *reinterpret_cast<Feed *>(std::uintptr_t(back->id));
+            feed.inEngine = false;
+            if (feed.holdsHead)
+                popHead(feed);
+            if (back->finished()) {
+                finish(feed);
+                return;
+            }
+            back = advance(feed);
+        }
+    }
+
+    // Results of the files done go to the taker once no read ahead may still write into their memory.
+    void retire()
+    {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < m_feeds.size(); ++k) {
+            Feed &feed = *m_feeds[k];
+            if (feed.result && feed.reading == 0) {
+                const bool large = feed.size > qint64(EngineChunk);
+                for (std::size_t c = 0; c < feed.queued; ++c)
+                    giveBack(feed.chunks[(feed.head + c) % ChunksPerFile]);
+                if (feed.plainBytes)
+                    m_buffers.give(EngineChunk, std::move(feed.plainBytes));
+                m_results->add(feed.index, std::move(*feed.result));
+                feed.result.reset();
+                feed.source.reset();
+                // A large file's result is worth a lock of its own: the files after it take a while.
+                if (large)
+                    m_results->flush();
+                if (m_spareFeeds.size() < SpareFeeds)
+                    m_spareFeeds.push_back(std::move(m_feeds[k]));
+                else
+                    m_feeds[k].reset();
+                continue;
+            }
+            if (kept != k)
+                m_feeds[kept] = std::move(m_feeds[k]);
+            ++kept;
+        }
+        m_feeds.resize(kept);
+    }
+
     // Feeds the engine until the window is full or every file is claimed. Never waits for room: a full
-    // window ends this run once the files in its lanes and those read ahead are done, since one of them
-    // may be the file the taker waits for. False when nothing was claimed.
+    // window ends this run once the files open here are done, since one of them may be the file the
+    // taker waits for. False when nothing was claimed.
     bool runEngine()
     {
-        std::vector<std::uint64_t> inFlight; // in the engine's lanes: a few
         bool claimed = false;
         bool claiming = true;
         OrderedWindow<FileResult> &window = m_batch.m_window;
-        std::vector<Opened> reading; // while the ring reads them: a few dozen
-        std::deque<Opened> ready;
-        std::vector<platform::ReadRing::Completion> completions;
-        // Results go to the window a group at a time: one lock, and at most one wake-up, for many.
-        std::vector<std::pair<std::size_t, FileResult>> results;
-        const auto publish = [&](std::size_t i, FileResult result) {
-            results.emplace_back(i, std::move(result));
-            if (results.size() >= PublishGroup)
-                window.publishMany(results);
-        };
-        // The ring may write into the buffers of `reading` until its reads are collected; and what is
-        // done must reach the taker before this worker waits or leaves.
+        ResultGroup<FileResult> results(window, PublishGroup);
+        m_results = &results;
+        // The ring may write into the buffers of the files open here until its reads are collected;
+        // and what is done must reach the taker before this worker waits or leaves.
         const auto settle = qScopeGuard([&] {
             if (m_ring)
                 m_ring->drain();
-            window.publishMany(results);
+            m_engine->abandonAll();
+            for (auto &feed : m_feeds)
+                results.add(feed->index, feed->result ? std::move(*feed->result) : failed(outOfMemory()));
+            m_feeds.clear();
+            m_bytesHeld = 0;
+            results.flush();
+            m_results = nullptr;
         });
-
-        const auto open = [&](std::size_t i) {
-            const ReadJob &job = m_batch.m_jobs[i];
-            if (job.skip) {
-                publish(i, {});
-                return;
-            }
-            try {
-                auto opened = platform::OpenedFile::open(
-                    job.path, platform::OpenedFile::Access::Read, &job.lookedAt, &job.below);
-                if (!opened) {
-                    publish(i, failed(opened.failure()));
-                    return;
-                }
-                if (job.lease) {
-                    if (auto refused = opened.value()->takeReadLease()) {
-                        publish(i, failed(std::move(*refused)));
-                        return;
-                    }
-                }
-                const qint64 size = opened.value()->identityAtOpen().size;
-                Opened file { i, std::make_unique<digest::FileSource>(std::move(opened.value()), watch()), {},
-                    std::size_t(size) };
-                if (usesRing() && size > 0 && size <= ReadAheadMax) {
-                    file.bytes = m_buffers.take(file.size);
-                    const platform::OpenedFile &f = file.source->file();
-                    if (m_ring->queueRead(f, file.bytes.get(), file.size, 0, i)) {
-                        reading.push_back(std::move(file));
-                        return;
-                    }
-                    m_buffers.give(file.size, std::move(file.bytes));
-                }
-                ready.push_back(std::move(file));
-            } catch (const std::bad_alloc &) {
-                publish(i, failed(outOfMemory()));
-            }
-        };
-        const auto collect = [&](bool wait) {
-            completions.clear();
-            m_ring->collect(completions, wait);
-            for (const auto &done : completions) {
-                const auto it = std::find_if(
-                    reading.begin(), reading.end(), [&](const Opened &f) { return f.index == done.tag; });
-                Opened file = std::move(*it);
-                *it = std::move(reading.back());
-                reading.pop_back();
-                // A failed or short read ahead is read again, or on, by the lane: its failure is found
-                // and said there.
-                if (done.result > 0) {
-                    file.source->setPreloaded(std::move(file.bytes), std::size_t(done.result));
-                    m_batch.m_readAhead.fetch_add(1, std::memory_order_relaxed);
-                }
-                ready.push_back(std::move(file));
-            }
-        };
-        const auto next = [&]() -> std::optional<md5mb::Job> {
+        try {
             for (;;) {
-                // Claimed in groups, so that the ring is sent a group at a time.
-                const bool low = !m_ring || m_ring->inFlight() <= m_depth / 2;
-                // Files open here: in the lanes, ready for them, and being read ahead.
-                const auto held = [&] { return inFlight.size() + ready.size() + reading.size(); };
-                while (claiming && low && ready.size() < std::size_t(m_engine->lanes())
-                    && (!m_ring || m_ring->inFlight() < m_depth) && held() < m_openCap) {
-                    std::size_t wanted = m_ring ? m_depth - m_ring->inFlight()
-                                                : std::size_t(m_engine->lanes()) - ready.size();
-                    wanted = std::min(wanted, m_openCap - held());
+                std::size_t ready = 0;
+                for (const auto &feed : m_feeds) {
+                    if (!feed->inEngine && !feed->result
+                        && (feed->plain || (feed->queued > 0 && headChunk(*feed).state == Chunk::Landed)))
+                        ++ready;
+                }
+                while (claiming) {
+                    const std::size_t wanted = filesToClaim({ usesRing(), m_ring ? m_ring->inFlight() : 0,
+                        m_depth.depth(), ready, std::size_t(m_engine->lanes()), m_feeds.size(), m_openCap });
+                    if (wanted == 0)
+                        break;
                     const auto [first, count] = window.tryClaimMany(wanted);
                     if (count == 0) {
                         claiming = false;
@@ -382,118 +611,66 @@ private:
                     claimed = true;
                     for (std::size_t i = first; i < first + count; ++i)
                         open(i);
+                    ready += count;
+                }
+                queueReads();
+                if (m_ring && m_ring->inFlight() > 0)
+                    collect(false);
+                bool moved = false;
+                for (std::size_t k = 0; k < m_feeds.size(); ++k) {
+                    Feed &feed = *m_feeds[k];
+                    if (feed.inEngine || feed.result)
+                        continue;
+                    md5mb::Context *back = advance(feed);
+                    moved = moved || feed.inEngine || feed.result;
+                    handle(back);
+                }
+                retire();
+                if (moved)
+                    continue;
+                if (m_engine->lanesInUse() > 0) {
+                    // Nothing more to give now: the lanes there are are hashed while the disk works.
+                    results.handOnIfAwaited();
+                    handle(m_engine->flush());
+                    retire();
+                    continue;
                 }
                 if (m_ring && m_ring->inFlight() > 0) {
-                    collect(false);
-                    // Reads that did not end as they were sent went to the disk.
-                    m_depth = m_ring->inFlight() > 0 ? RingDepth : RingDepthInMemory;
-                    if (ready.empty() && m_ring->inFlight() > 0) {
-                        window.publishMany(results);
-                        collect(true);
-                    }
+                    results.flush();
+                    collect(true);
+                    continue;
                 }
-                if (!ready.empty()) {
-                    Opened file = std::move(ready.front());
-                    ready.pop_front();
-                    inFlight.push_back(file.index);
-                    return md5mb::Job { file.index, std::move(file.source) };
-                }
-                // At the open files' limit with nothing to hand on: the lanes finish, and the next
-                // run goes on from there.
-                if (reading.empty() && (!claiming || held() >= m_openCap))
-                    return std::nullopt;
+                if (m_feeds.empty())
+                    break;
+                // Files open and nothing for them to wait on would be a reader's fault: said, rather
+                // than spun on.
+                for (auto &feed : m_feeds)
+                    if (!feed->result)
+                        fail(*feed, -EIO);
+                retire();
             }
-        };
-        const auto finished
-            = [&](std::uint64_t id, const md5mb::JobResult &result, std::unique_ptr<md5mb::Source> source) {
-                  forget(inFlight, id);
-                  // Every job this worker starts carries a FileSource.
-                  auto *file = static_cast<digest::FileSource *>(source.get());
-                  const qint64 size = file->identity().size;
-                  if (auto bytes = file->takePreloaded())
-                      m_buffers.give(std::size_t(size), std::move(bytes));
-                  FileResult done;
-                  try {
-                      const auto digested = digest::engineDigest(result, file);
-                      if (!digested) {
-                          done = failed(digested.failure());
-                      } else {
-                          done.digest = digested.value();
-                          done.identity = file->identity();
-                          if (m_batch.m_jobs[id].keepOpen)
-                              done.file = file->takeFile();
-                      }
-                  } catch (const std::bad_alloc &) {
-                      done = failed(outOfMemory());
-                  }
-                  publish(std::size_t(id), std::move(done));
-                  // A large file's result is worth a lock of its own: the files after it take a while.
-                  if (size > ReadAheadMax)
-                      window.publishMany(results);
-              };
-        try {
-            m_engine->run(next, finished);
         } catch (const std::bad_alloc &) {
-            // The engine has closed the files it held; their results must still be given, and those
-            // of the files opened for it.
+            // Every file open here ends with that failure, once the ring no longer writes into them.
             if (m_ring)
                 m_ring->drain();
-            for (const std::uint64_t id : inFlight)
-                publish(std::size_t(id), failed(outOfMemory()));
-            for (const auto &file : ready)
-                publish(file.index, failed(outOfMemory()));
-            for (const auto &file : reading)
-                publish(file.index, failed(outOfMemory()));
-            ready.clear();
-            reading.clear();
+            m_engine->abandonAll();
+            for (auto &feed : m_feeds)
+                if (!feed->result)
+                    feed->result = failed(outOfMemory());
         }
         return claimed;
     }
 
-    // Buffers for reads ahead, kept for the next files: a folder's files are often of like sizes, and
-    // memory taken anew for each would be faulted in anew for each.
-    class Buffers
-    {
-    public:
-        std::unique_ptr<std::byte[]> take(std::size_t size)
-        {
-            const std::size_t c = classOf(size);
-            if (!m_free[c].empty()) {
-                auto bytes = std::move(m_free[c].back());
-                m_free[c].pop_back();
-                return bytes;
-            }
-            return std::unique_ptr<std::byte[]>(new std::byte[MinBytes << c]);
-        }
-        void give(std::size_t size, std::unique_ptr<std::byte[]> bytes)
-        {
-            const std::size_t c = classOf(size);
-            // At most about 2 MiB kept in each class, and never more than a ring's worth and a lane
-            // each.
-            const std::size_t keep = std::min<std::size_t>(
-                RingDepth + 16, std::max<std::size_t>(4, (2 << 20) / (MinBytes << c)));
-            if (m_free[c].size() < keep)
-                m_free[c].push_back(std::move(bytes));
-        }
-
-    private:
-        static constexpr std::size_t MinBytes = 1024;
-        static std::size_t classOf(std::size_t size)
-        {
-            std::size_t c = 0;
-            while ((MinBytes << c) < size)
-                ++c;
-            return c;
-        }
-        std::array<std::vector<std::unique_ptr<std::byte[]>>, 9> m_free; // 1 KiB to 256 KiB
-        static_assert((MinBytes << 8) >= std::size_t(ReadAheadMax));
-    };
-
     std::unique_ptr<md5mb::Engine> m_engine;
-    Buffers m_buffers; // outlives the ring, which may still be reading into them
+    ReadAheadBuffers m_buffers; // outlives the ring, which may still be reading into them
     std::unique_ptr<platform::ReadRing> m_ring;
     std::size_t m_openCap; // files this worker may hold open at once
-    unsigned m_depth = RingDepthInMemory;
+    RingDepth m_depth;
+    std::vector<std::unique_ptr<Feed>> m_feeds; // in the order they were claimed
+    std::vector<std::unique_ptr<Feed>> m_spareFeeds;
+    std::vector<platform::ReadRing::Completion> m_completions;
+    std::size_t m_bytesHeld = 0; // in reads ahead, until the engine has consumed them
+    ResultGroup<FileResult> *m_results = nullptr; // runEngine's
 };
 
 DigestBatch::DigestBatch(

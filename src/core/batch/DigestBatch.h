@@ -61,7 +61,7 @@ class ReaderSpares;
 struct ReadSwitches
 {
     md5mb::Kernel kernelCeiling = md5mb::Kernel::Avx512; // the fastest kernel that may be used
-    bool ring = true; // small files read ahead through an io_uring ring where the system allows one
+    bool ring = true; // files read ahead through an io_uring ring where the system allows one
 };
 
 // The switches that these texts ask for: a kernel's name (scalar, avx2, avx512) lowers the ceiling,
@@ -111,7 +111,7 @@ public:
     [[nodiscard]] Reader reader() const { return m_settings.reader; }
     // How many files this batch may hold open at once.
     [[nodiscard]] std::size_t openFiles() const { return m_openFiles; }
-    // Files whose bytes were read ahead through a ring (none when the system refuses rings).
+    // Files of at most one chunk read whole through a ring (none when the system refuses rings).
     [[nodiscard]] qint64 filesReadAhead() const { return m_readAhead.load(std::memory_order_relaxed); }
 
     // How far ahead of the file taken the threads may go, at most, when each file ahead may be held
@@ -120,7 +120,7 @@ public:
     // How far when files are closed once read: only results wait, so the readers go on while the
     // taker is busy elsewhere (walking the next batch, say), with no more files open.
     static constexpr std::size_t MaxResultsAhead = 1024;
-    // What the engine reads of a file at a time, into each of its lanes.
+    // What is read of a file at a time for the engine, through a ring or a plain call.
     static constexpr std::size_t EngineChunk = std::size_t(256) << 10;
 
 private:

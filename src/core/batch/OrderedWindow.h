@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -96,6 +97,13 @@ public:
             m_ready.notify_all();
     }
 
+    // Whether i is the next number to be taken: its result is worth handing on at once. A hint read
+    // without the lock.
+    [[nodiscard]] bool awaited(std::size_t i) const
+    {
+        return m_nextToTake.load(std::memory_order_relaxed) == i;
+    }
+
     // Whether result i is there to take without waiting.
     [[nodiscard]] bool ready(std::size_t i)
     {
@@ -128,6 +136,7 @@ public:
         slot.value.reset();
         m_taking = NotTaking;
         m_taken = i + 1;
+        m_nextToTake.store(m_taken, std::memory_order_relaxed);
         // Claimers waiting for room are woken once there is as much as one of them asked for, not at
         // every take.
         const bool roomMade = m_roomWaiters > 0 && hasRoom(m_roomWanted);
@@ -195,6 +204,7 @@ private:
     std::size_t m_roomWaiters = 0; // claimers waiting for room
     std::size_t m_roomWanted = 1; // the least room one of them waits for
     bool m_stopped = false;
+    std::atomic<std::size_t> m_nextToTake { 0 }; // m_taken, for awaited()
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_roomChanged;

@@ -26,14 +26,6 @@ std::ptrdiff_t FileSource::read(std::byte *into, std::size_t max)
         m_failure = checkReadEnd(*m_file, m_offset);
         return m_failure ? -ESTALE : 0;
     }
-    if (m_offset < qint64(m_preloadedCount)) {
-        const std::size_t n = std::min(max, m_preloadedCount - std::size_t(m_offset));
-        std::memcpy(into, m_preloaded.get() + m_offset, n);
-        m_offset += qint64(n);
-        if (m_watch.bytesRead)
-            m_watch.bytesRead->fetch_add(qint64(n), std::memory_order_relaxed);
-        return std::ptrdiff_t(n);
-    }
     // By offset, so that nothing else about the descriptor matters.
     const std::ptrdiff_t got = m_file->readAt(reinterpret_cast<char *>(into), max, m_offset);
     if (got < 0)
@@ -49,23 +41,24 @@ std::ptrdiff_t FileSource::read(std::byte *into, std::size_t max)
     return m_failure ? -ESTALE : 0;
 }
 
-std::span<const std::byte> FileSource::lend()
+bool FileSource::landed(std::size_t count)
 {
-    if (m_offset >= qint64(m_preloadedCount)
-        || (m_watch.stop && m_watch.stop->load(std::memory_order_relaxed)))
-        return {};
-    const std::span<const std::byte> lent(
-        m_preloaded.get() + m_offset, m_preloadedCount - std::size_t(m_offset));
-    m_offset = qint64(m_preloadedCount);
+    if (m_watch.stop && m_watch.stop->load(std::memory_order_relaxed)) {
+        m_failure = cancelled();
+        return false;
+    }
+    m_offset += qint64(count);
     if (m_watch.bytesRead)
-        m_watch.bytesRead->fetch_add(qint64(lent.size()), std::memory_order_relaxed);
-    return lent;
+        m_watch.bytesRead->fetch_add(qint64(count), std::memory_order_relaxed);
+    if (count > 0)
+        platform::afterRead(*m_file, m_offset);
+    return true;
 }
 
-void FileSource::setPreloaded(std::unique_ptr<std::byte[]> bytes, std::size_t count)
+const platform::Status &FileSource::endCheck()
 {
-    m_preloaded = std::move(bytes);
-    m_preloadedCount = count;
+    m_failure = checkReadEnd(*m_file, m_offset);
+    return m_failure;
 }
 
 platform::Result<QString> engineDigest(const md5mb::JobResult &result, const FileSource *source)

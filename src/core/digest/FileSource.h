@@ -21,17 +21,14 @@ public:
     FileSource(std::unique_ptr<platform::OpenedFile> file, const ReadWatch &watch);
 
     std::ptrdiff_t read(std::byte *into, std::size_t max) override;
-    std::span<const std::byte> lend() override;
 
-    // The file's first `count` bytes, read already (many files at once through a ring): lent or served
-    // before any read of its own, which then goes on from there.
-    void setPreloaded(std::unique_ptr<std::byte[]> bytes, std::size_t count);
-    // The bytes set above, back to whoever keeps buffers, once the job is done with them.
-    [[nodiscard]] std::unique_ptr<std::byte[]> takePreloaded()
-    {
-        m_preloadedCount = 0;
-        return std::move(m_preloaded);
-    }
+    // `count` more bytes read for the file elsewhere (through a ring), from where its reading stands:
+    // counted as read. False, with the failure said, when the read was stopped meanwhile.
+    [[nodiscard]] bool landed(std::size_t count);
+    // Where the reading stands: every byte before it read.
+    [[nodiscard]] qint64 offset() const { return m_offset; }
+    // The checks at the end of the read, once every byte is read: the failure they find, if any.
+    const platform::Status &endCheck();
 
     [[nodiscard]] const platform::Status &failure() const { return m_failure; }
     [[nodiscard]] const platform::FileIdentity &identity() const { return m_file->identityAtOpen(); }
@@ -43,8 +40,6 @@ private:
     ReadWatch m_watch;
     qint64 m_offset = 0;
     platform::Status m_failure;
-    std::unique_ptr<std::byte[]> m_preloaded;
-    std::size_t m_preloadedCount = 0;
 };
 
 // The engine's answer for one job, with its source: the digest as upper-case hexadecimal text, or the

@@ -134,19 +134,15 @@ const char *kernelName(Kernel kernel)
     return "?";
 }
 
-struct Engine::Lane
+Digest Context::digest() const
 {
-    bool active = false;
-    bool padded = false; // the stream has ended and its last blocks, padding included, are in the buffer
-    std::uint64_t id = 0;
-    std::unique_ptr<Source> source;
-    std::byte *buffer = nullptr;
-    // Where the lane's bytes are: its buffer, or memory the source lent it.
-    const std::byte *data = nullptr;
-    std::size_t begin = 0; // the bytes not yet compressed are data[begin, end)
-    std::size_t end = 0;
-    std::uint64_t length = 0; // bytes read so far
-};
+    Digest digest;
+    for (std::size_t r = 0; r < 4; ++r) {
+        for (std::size_t i = 0; i < 4; ++i)
+            digest[4 * r + i] = std::uint8_t(m_state[r] >> (8 * i));
+    }
+    return digest;
+}
 
 void Engine::BufferDelete::operator()(std::byte *p) const
 {
@@ -178,14 +174,172 @@ Engine::Engine(Kernel kernel, std::size_t chunkBytes)
     }
     m_chunkBytes = std::max((chunkBytes + kBlock - 1) / kBlock * kBlock, 2 * kBlock);
     m_buffers.reset(static_cast<std::byte *>(::operator new[](bufferBytes(), kBufferAlignment)));
-    m_laneState.reset(new Lane[std::size_t(m_lanes)]);
-    for (int i = 0; i < m_lanes; ++i) {
-        m_laneState[i].buffer = m_buffers.get() + std::size_t(i) * m_chunkBytes;
-        m_laneState[i].data = m_laneState[i].buffer;
-    }
+    for (int i = 0; i < m_lanes; ++i)
+        m_slots[std::size_t(i)].buffer = m_buffers.get() + std::size_t(i) * m_chunkBytes;
 }
 
 Engine::~Engine() = default;
+
+Context *Engine::submit(Context &context, std::span<const std::byte> bytes, Submit flags)
+{
+    const bool first = (unsigned(flags) & unsigned(Submit::First)) != 0;
+    const bool last = (unsigned(flags) & unsigned(Submit::Last)) != 0;
+    if (first) {
+        context.m_state = { detail::kInitialState[0], detail::kInitialState[1], detail::kInitialState[2],
+            detail::kInitialState[3] };
+        context.m_length = 0;
+        context.m_partial = 0;
+    }
+    context.m_finished = false;
+    context.m_done = false;
+    context.m_last = last;
+    context.m_length += bytes.size();
+
+    // An unfinished block from the last submit is completed first, and hashed on its own: this happens
+    // only where a job's pieces do not end on a block's edge.
+    if (context.m_partial > 0) {
+        const std::size_t n = std::min(kBlock - context.m_partial, bytes.size());
+        std::memcpy(context.m_block.data() + context.m_partial, bytes.data(), n);
+        context.m_partial += n;
+        bytes = bytes.subspan(n);
+        if (context.m_partial == kBlock) {
+            const auto *block = reinterpret_cast<const std::uint8_t *>(context.m_block.data());
+            detail::compressScalar(context.m_state.data(), &block, 1);
+            context.m_partial = 0;
+        }
+    }
+    // The whole blocks are hashed where they are; what is left of a block waits in the context.
+    context.m_data = bytes.data();
+    context.m_blocks = bytes.size() / kBlock;
+    const std::size_t tail = bytes.size() % kBlock;
+    if (tail > 0) {
+        std::memcpy(context.m_block.data() + context.m_partial, bytes.data() + bytes.size() - tail, tail);
+        context.m_partial += tail;
+    }
+    context.m_blockCount = 0;
+    if (last) {
+        // 0x80, zeros up to 8 bytes short of a block's edge, then the length in bits, little-endian.
+        const std::size_t used = context.m_partial;
+        const std::size_t padded = used < kBlock - 8 ? kBlock : 2 * kBlock;
+        std::byte *p = context.m_block.data() + used;
+        *p++ = std::byte { 0x80 };
+        std::memset(p, 0, padded - used - 1 - 8);
+        p += padded - used - 1 - 8;
+        const std::uint64_t bits = context.m_length * 8;
+        for (int i = 0; i < 8; ++i)
+            p[i] = std::byte(bits >> (8 * i));
+        context.m_blockCount = padded / kBlock;
+        context.m_partial = 0;
+    }
+    if (context.m_blocks == 0 && context.m_blockCount == 0) {
+        // Nothing to hash yet: back at once.
+        return &context;
+    }
+
+    int lane = 0;
+    while (m_lane[std::size_t(lane)])
+        ++lane;
+    m_lane[std::size_t(lane)] = &context;
+    context.m_lane = lane;
+    ++m_inUse;
+    for (int r = 0; r < 4; ++r)
+        m_state[std::size_t(r * m_lanes + lane)] = context.m_state[std::size_t(r)];
+    if (m_done == 0 && m_inUse == m_lanes)
+        hashUntilOneIsDone();
+    return takeDone();
+}
+
+Context *Engine::flush()
+{
+    if (m_done == 0 && !hashUntilOneIsDone())
+        return nullptr;
+    return takeDone();
+}
+
+Context *Engine::takeDone()
+{
+    if (m_done == 0)
+        return nullptr;
+    for (int i = 0; i < m_lanes; ++i) {
+        Context *context = m_lane[std::size_t(i)];
+        if (context && context->m_done) {
+            m_lane[std::size_t(i)] = nullptr;
+            --m_inUse;
+            --m_done;
+            context->m_lane = -1;
+            context->m_done = false;
+            return context;
+        }
+    }
+    return nullptr;
+}
+
+bool Engine::hashUntilOneIsDone()
+{
+    const std::uint8_t *blocks[detail::kAvx512Lanes] {};
+    while (m_done == 0) {
+        std::size_t count = SIZE_MAX;
+        const std::uint8_t *anyData = nullptr;
+        for (int i = 0; i < m_lanes; ++i) {
+            Context *context = m_lane[std::size_t(i)];
+            if (!context || context->m_done) {
+                blocks[i] = nullptr;
+                continue;
+            }
+            if (context->m_blocks == 0) {
+                // The span is done: the blocks kept in the context come next.
+                context->m_data = context->m_block.data();
+                context->m_blocks = context->m_blockCount;
+                context->m_blockCount = 0;
+            }
+            count = std::min(count, context->m_blocks);
+            blocks[i] = reinterpret_cast<const std::uint8_t *>(context->m_data);
+            anyData = blocks[i];
+        }
+        if (!anyData)
+            return false;
+        // A lane without work reads another lane's blocks along with it; its chain is set again before
+        // it is given work.
+        for (int i = 0; i < m_lanes; ++i) {
+            if (!blocks[i])
+                blocks[i] = anyData;
+        }
+        m_compress(m_state.data(), blocks, count);
+        for (int i = 0; i < m_lanes; ++i) {
+            Context *context = m_lane[std::size_t(i)];
+            if (!context || context->m_done)
+                continue;
+            context->m_data += count * kBlock;
+            context->m_blocks -= count;
+            if (context->m_blocks == 0 && context->m_blockCount == 0) {
+                storeState(i, *context);
+                context->m_done = true;
+                context->m_finished = context->m_last;
+                ++m_done;
+            }
+        }
+    }
+    return true;
+}
+
+void Engine::storeState(int lane, Context &context)
+{
+    for (int r = 0; r < 4; ++r)
+        context.m_state[std::size_t(r)] = m_state[std::size_t(r * m_lanes + lane)];
+}
+
+void Engine::abandonAll()
+{
+    for (int i = 0; i < m_lanes; ++i) {
+        if (Context *context = m_lane[std::size_t(i)]) {
+            context->m_lane = -1;
+            context->m_done = false;
+            m_lane[std::size_t(i)] = nullptr;
+        }
+    }
+    m_inUse = 0;
+    m_done = 0;
+}
 
 void Engine::run(const NextJob &next, const Finished &finished)
 {
@@ -197,153 +351,85 @@ void Engine::run(const NextJob &next, const Finished &finished)
     releaseAll();
 
     bool moreJobs = true;
-    const std::uint8_t *blocks[detail::kAvx512Lanes] {};
+    Context *back = nullptr;
     for (;;) {
-        std::size_t count = SIZE_MAX;
-        const std::uint8_t *anyData = nullptr;
-        for (int i = 0; i < m_lanes; ++i) {
-            Lane &lane = m_laneState[i];
-            if (!prepare(lane, i, next, finished, moreJobs))
+        if (back) {
+            Slot &slot = m_slots[std::size_t(back->id)];
+            back = nullptr;
+            if (slot.context.finished())
+                endJob(slot, JobResult { slot.context.digest(), 0 }, finished);
+            else
+                back = feed(slot, finished);
+            continue;
+        }
+        if (moreJobs && m_inUse < m_lanes) {
+            Slot *free = nullptr;
+            for (int i = 0; i < m_lanes && !free; ++i) {
+                if (!m_slots[std::size_t(i)].active)
+                    free = &m_slots[std::size_t(i)];
+            }
+            if (free) {
+                std::optional<Job> job = next();
+                if (!job) {
+                    moreJobs = false;
+                    continue;
+                }
+                free->active = true;
+                free->id = job->id;
+                free->source = std::move(job->source);
+                free->context.id = std::uint64_t(free - m_slots.data());
+                free->context.m_length = 0;
+                free->context.m_partial = 0;
+                free->context.m_finished = false;
+                if (!free->source) {
+                    endJob(*free, JobResult { {}, -EINVAL }, finished);
+                    continue;
+                }
+                back = feed(*free, finished);
                 continue;
-            count = std::min(count, (lane.end - lane.begin) / kBlock);
-            blocks[i] = reinterpret_cast<const std::uint8_t *>(lane.data + lane.begin);
-            anyData = blocks[i];
+            }
         }
-        if (!anyData)
+        back = flush();
+        if (!back)
             return;
-        // A lane without a job reads another lane's blocks along with it; its chain is reset before
-        // it is given a job.
-        for (int i = 0; i < m_lanes; ++i) {
-            if (!m_laneState[i].active)
-                blocks[i] = anyData;
-        }
-        m_compress(m_state.data(), blocks, count);
-        for (int i = 0; i < m_lanes; ++i) {
-            if (m_laneState[i].active)
-                m_laneState[i].begin += count * kBlock;
-        }
     }
 }
 
-// Brings the lane to at least one whole block to compress, ending its job and taking the next one as
-// many times as that takes. False when the lane has no job and there are no more.
-bool Engine::prepare(Lane &lane, int index, const NextJob &next, const Finished &finished, bool &moreJobs)
+// Reads the slot's next bytes and submits them; what the engine hands back, if anything.
+Context *Engine::feed(Slot &slot, const Finished &finished)
 {
-    for (;;) {
-        if (!lane.active) {
-            if (!moreJobs)
-                return false;
-            std::optional<Job> job = next();
-            if (!job) {
-                moreJobs = false;
-                return false;
-            }
-            startJob(lane, index, std::move(*job));
-            continue;
-        }
-        if (lane.end - lane.begin >= kBlock)
-            return true;
-        if (lane.padded) {
-            endJob(lane, lane.id, JobResult { digestOf(index), 0 }, finished);
-            continue;
-        }
-        if (!lane.source) {
-            endJob(lane, lane.id, JobResult { {}, -EINVAL }, finished);
-            continue;
-        }
-
-        // The partial block left over goes to the front; the next read lands right behind it.
-        const std::size_t tail = lane.end - lane.begin;
-        std::memmove(lane.buffer, lane.data + lane.begin, tail);
-        lane.data = lane.buffer;
-        lane.begin = 0;
-        lane.end = tail;
-        if (tail == 0) {
-            // Bytes the source already holds are compressed where they are.
-            const std::span<const std::byte> lent = lane.source->lend();
-            if (lent.size() >= kBlock) {
-                lane.data = lent.data();
-                lane.end = lent.size();
-                lane.length += lent.size();
-                continue;
-            }
-            if (!lent.empty()) {
-                std::memcpy(lane.buffer, lent.data(), lent.size());
-                lane.end = lent.size();
-                lane.length += lent.size();
-                continue;
-            }
-        }
-        const std::size_t room = m_chunkBytes - tail;
-        const std::ptrdiff_t got = lane.source->read(lane.buffer + tail, room);
-        if (got < 0 || std::size_t(got) > room) {
+    Context &context = slot.context;
+    const Submit first = context.m_length == 0 && context.m_partial == 0 ? Submit::First : Submit::Update;
+    // Bytes the source already holds are hashed where they are.
+    std::span<const std::byte> bytes = slot.source->lend();
+    if (bytes.empty()) {
+        const std::ptrdiff_t got = slot.source->read(slot.buffer, m_chunkBytes);
+        if (got < 0 || std::size_t(got) > m_chunkBytes) {
             // A source claiming more than it was given room for is broken, not finished.
             const int error = got < 0 ? int(std::max<std::ptrdiff_t>(got, INT_MIN)) : -EIO;
-            endJob(lane, lane.id, JobResult { {}, error }, finished);
-            continue;
+            endJob(slot, JobResult { {}, error }, finished);
+            return nullptr;
         }
-        if (got > 0) {
-            lane.end += std::size_t(got);
-            lane.length += std::uint64_t(got);
-            continue;
-        }
-
-        // End of stream: 0x80, zeros up to 8 bytes short of a block boundary, then the length in bits,
-        // little-endian. The buffer holds at least two blocks, so this always fits behind the tail.
-        const std::size_t padded = tail < kBlock - 8 ? kBlock : 2 * kBlock;
-        std::byte *p = lane.buffer + tail;
-        *p++ = std::byte { 0x80 };
-        std::memset(p, 0, padded - tail - 1 - 8);
-        p += padded - tail - 1 - 8;
-        const std::uint64_t bits = lane.length * 8;
-        for (int i = 0; i < 8; ++i)
-            p[i] = std::byte(bits >> (8 * i));
-        lane.end = padded;
-        lane.padded = true;
+        if (got == 0)
+            return submit(context, {}, Submit(unsigned(first) | unsigned(Submit::Last)));
+        bytes = { slot.buffer, std::size_t(got) };
     }
+    return submit(context, bytes, first);
 }
 
-void Engine::startJob(Lane &lane, int index, Job job)
+void Engine::endJob(Slot &slot, const JobResult &result, const Finished &finished)
 {
-    lane.active = true;
-    lane.padded = false;
-    lane.id = job.id;
-    lane.source = std::move(job.source);
-    lane.data = lane.buffer;
-    lane.begin = lane.end = 0;
-    lane.length = 0;
-    for (int r = 0; r < 4; ++r)
-        m_state[std::size_t(r * m_lanes + index)] = detail::kInitialState[r];
-}
-
-void Engine::endJob(Lane &lane, std::uint64_t id, const JobResult &result, const Finished &finished)
-{
-    std::unique_ptr<Source> source = std::move(lane.source);
-    lane.active = false;
-    lane.padded = false;
-    finished(id, result, std::move(source));
-}
-
-Digest Engine::digestOf(int index) const
-{
-    Digest digest;
-    for (int r = 0; r < 4; ++r) {
-        const std::uint32_t word = m_state[std::size_t(r * m_lanes + index)];
-        for (int i = 0; i < 4; ++i)
-            digest[std::size_t(4 * r + i)] = std::uint8_t(word >> (8 * i));
-    }
-    return digest;
+    std::unique_ptr<Source> source = std::move(slot.source);
+    slot.active = false;
+    finished(slot.id, result, std::move(source));
 }
 
 void Engine::releaseAll()
 {
+    abandonAll();
     for (int i = 0; i < m_lanes; ++i) {
-        Lane &lane = m_laneState[i];
-        lane.source.reset();
-        lane.active = false;
-        lane.padded = false;
-        lane.data = lane.buffer;
-        lane.begin = lane.end = 0;
+        m_slots[std::size_t(i)].source.reset();
+        m_slots[std::size_t(i)].active = false;
     }
 }
 
