@@ -54,6 +54,12 @@ void setReadHook(ReadHook hook)
     readHook() = std::move(hook);
 }
 
+void afterRead(const OpenedFile &file, qint64 readSoFar)
+{
+    if (readHook())
+        readHook()(file, readSoFar);
+}
+
 Result<std::unique_ptr<OpenedFile>> OpenedFile::open(const QString &path, Access access,
     const FileIdentity *lookedAt, const Below *below, const FileClock &clock)
 {

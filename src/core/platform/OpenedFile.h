@@ -88,5 +88,7 @@ private:
 // read; an empty one removes it.
 using ReadHook = std::function<void(const OpenedFile &file, qint64 readSoFar)>;
 void setReadHook(ReadHook hook);
+// The same call for bytes of the file read by other means (a ring), once they have landed.
+void afterRead(const OpenedFile &file, qint64 readSoFar);
 
 } // namespace platform
