@@ -197,7 +197,8 @@ Context *Engine::submit(Context &context, std::span<const std::byte> bytes, Subm
 
     // An unfinished block from the last submit is completed first, and hashed on its own: this happens
     // only where a job's pieces do not end on a block's edge.
-    if (context.m_partial > 0) {
+    // (An empty piece may come without any memory behind it, and copies nothing.)
+    if (context.m_partial > 0 && !bytes.empty()) {
         const std::size_t n = std::min(kBlock - context.m_partial, bytes.size());
         std::memcpy(context.m_block.data() + context.m_partial, bytes.data(), n);
         context.m_partial += n;
